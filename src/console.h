@@ -1,0 +1,20 @@
+#pragma once
+// The console and the process as main sees them; one implementation file per platform.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace recompose {
+
+// The program's arguments as UTF-8 byte strings, argv[0] first, exactly as the system passed them.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// Each call is one write of the whole text; a failed write goes unnoticed.
+void writeStdout(std::string_view text);
+void writeStderr(std::string_view text);
+
+// The local date and time as "YYYY/MM/DD HH:MM:SS".
+std::string localTimestamp();
+
+}  // namespace recompose
