@@ -39,16 +39,20 @@ int listingMode(const Stacks& stacks) {
   return 0;
 }
 
-int exportMode(std::string_view stackName, std::span<const Container* const> containers,
-               std::string_view outputFile) {
-  (void)stackName, (void)containers, (void)outputFile;
+int exportMode([[maybe_unused]] std::string_view stackName,
+               [[maybe_unused]] std::span<const Container* const> containers,
+               [[maybe_unused]] std::string_view outputFile) {
   return fatal("Export mode is not built yet");
 }
 
 int run(const std::vector<std::string>& args) {
-  std::string_view programName = args.empty() ? std::string_view() : std::string_view(args[0]);
   std::span<const std::string> optionArgs(args);
-  ParsedCommandLine parsed = parseOptions(optionArgs.subspan(args.empty() ? 0 : 1));
+  std::string_view programName;
+  if (!args.empty()) {
+    programName = args[0];
+    optionArgs = optionArgs.subspan(1);
+  }
+  ParsedCommandLine parsed = parseOptions(optionArgs);
   if (std::holds_alternative<HelpRequest>(parsed)) {
     writeStderr(usageText(programName));
     return 0;
@@ -60,8 +64,9 @@ int run(const std::vector<std::string>& args) {
   const Options& options = std::get<Options>(parsed);
 
   Result<std::vector<Container>> containers = listContainers();
-  if (!containers.ok())
+  if (!containers.ok()) {
     return fatal("Error fetching container list: " + containers.error().message);
+  }
   Stacks stacks = groupStacks(containers.value());
 
   if (options.stackName.empty()) return listingMode(stacks);

@@ -149,6 +149,9 @@ int main(int argc, char** argv) {
     }
   }
   std::fflush(stdout);
-  if (signal != 0) std::raise(signal);
+  if (signal != 0) {
+    std::signal(signal, SIG_DFL);  // a sanitizer's handler would turn the signal into an exit code
+    std::raise(signal);
+  }
   return exitCode;
 }

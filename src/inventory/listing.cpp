@@ -37,7 +37,9 @@ std::size_t whiteSpaceAt(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) {
     return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
   };
-  switch (byte(0)) {
+  unsigned first = byte(0);
+  if (first > ' ' && first < 0x80) return 0;  // the common case: printable ASCII
+  switch (first) {
     case '\t':
     case '\n':
     case '\v':
