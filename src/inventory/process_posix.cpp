@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -62,25 +61,20 @@ class FileDescriptor {
   int fd_;
 };
 
-// Appends everything that can be read from `fd` to `out`, reading straight into its spare room.
+// Appends everything that can be read from `fd` to `out`. Reading through a buffer on the stack
+// keeps the small answers of inspections from paying for a large, freshly zeroed heap block each.
 Status drain(int fd, std::string& out) {
-  constexpr std::size_t kMinRead = 64 * 1024;
-  std::size_t used = out.size();
-  Status status;
+  char buffer[64 * 1024];
   for (;;) {
-    if (out.size() - used < kMinRead) out.resize(std::max(out.size() * 2, used + kMinRead));
-    ssize_t count = read(fd, out.data() + used, out.size() - used);
+    ssize_t count = read(fd, buffer, sizeof buffer);
     if (count > 0) {
-      used += static_cast<std::size_t>(count);
+      out.append(buffer, static_cast<std::size_t>(count));
     } else if (count == 0) {
-      break;
+      return {};
     } else if (errno != EINTR) {
-      status = systemError("read", errno);
-      break;
+      return systemError("read", errno);
     }
   }
-  out.resize(used);
-  return status;
 }
 
 std::string signalName(int signal) {
