@@ -126,7 +126,8 @@ std::string systemErrorText(unsigned long code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   if (length == 0) return "Windows error " + std::to_string(code);
   std::wstring_view message(buffer, length);
-  while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
+  while (!message.empty() &&
+         (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' '))
     message.remove_suffix(1);
   std::string text = toUtf8(message);
   LocalFree(buffer);

@@ -17,7 +17,8 @@ namespace recompose {
 
 namespace {
 
-constexpr std::string_view kRelativeMatch = "cannot run executable found relative to current directory";
+constexpr std::string_view kRelativeMatch =
+    "cannot run executable found relative to current directory";
 
 Error lookupError(std::string_view name, std::string_view reason) {
   std::string message = "exec: \"";
@@ -226,7 +227,8 @@ Arguments convertArguments(const std::vector<std::string>& args) {
   return result;
 }
 
-std::wstring programCommandLine(const std::wstring& program, const std::vector<std::wstring>& args) {
+std::wstring programCommandLine(const std::wstring& program,
+                                const std::vector<std::wstring>& args) {
   std::wstring line = L"\"" + program + L"\"";
   for (const std::wstring& arg : args) {
     line += L' ';
@@ -249,7 +251,8 @@ Result<std::wstring> batchCommandLine(const std::wstring& script,
   bool percentSeen = script.find(L'%') != std::wstring::npos;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i].find_first_of(L"\r\n") != std::wstring::npos) {
-      return Error{argumentProblem(i, "cannot be passed to a batch file safely: it holds a line break")};
+      return Error{
+          argumentProblem(i, "cannot be passed to a batch file safely: it holds a line break")};
     }
     std::size_t start = inner.size() + 1;
     inner += L' ';
@@ -261,13 +264,16 @@ Result<std::wstring> batchCommandLine(const std::wstring& script,
       } else if (c == L'%') {
         if (percentSeen) {
           return Error{argumentProblem(
-              i, "cannot be passed to a batch file safely: its \"%\" and an earlier one could "
-                 "enclose a variable reference")};
+              i,
+              "cannot be passed to a batch file safely: its \"%\" and an earlier one could "
+              "enclose a variable reference")};
         }
         percentSeen = true;
       } else if (!quoted && std::wstring_view(L"&|<>^()").find(c) != std::wstring_view::npos) {
-        return Error{argumentProblem(i, "cannot be passed to a batch file safely: cmd.exe would "
-                                        "act on its \"" + toUtf8(std::wstring(1, c)) + "\"")};
+        return Error{argumentProblem(i,
+                                     "cannot be passed to a batch file safely: cmd.exe would "
+                                     "act on its \"" +
+                                         toUtf8(std::wstring(1, c)) + "\"")};
       }
     }
   }
@@ -391,9 +397,9 @@ Status runProgram(std::string_view program, const std::vector<std::string>& args
   startup.StartupInfo.hStdError = nul.get();
   startup.lpAttributeList = list;
   PROCESS_INFORMATION child{};
-  BOOL started = CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                                &startup.StartupInfo, &child);
+  BOOL started =
+      CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo, &child);
   DWORD startFailure = started ? ERROR_SUCCESS : GetLastError();
   DeleteProcThreadAttributeList(list);
   if (!started) return startError(systemErrorText(startFailure));
