@@ -41,6 +41,11 @@ void writeAll(DWORD which, std::string_view text) {
 
 }  // namespace
 
+void initConsole() {
+  // Nothing to prepare: a write to a closed pipe fails with ERROR_NO_DATA, which writeAll ignores,
+  // and every output goes through the handles untranslated.
+}
+
 std::vector<std::string> commandLineArguments(int, char**) {
   // The C runtime's argv went through the ANSI code page; the wide command line is the original.
   int count = 0;
