@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "inventory/process.h"
 #include "windows_text.h"
@@ -201,30 +202,25 @@ bool plainForCmd(std::wstring_view arg) {
   });
 }
 
-struct Arguments {
-  std::vector<std::wstring> wide;
-  std::optional<std::string> problem;  // why an argument cannot be passed, with its number
-};
-
-std::string argumentProblem(std::size_t index, std::string_view what) {
-  return "argument " + std::to_string(index + 1) + " " + std::string(what);
+Error argumentError(std::size_t index, std::string_view what) {
+  return Error{"argument " + std::to_string(index + 1) + " " + std::string(what)};
 }
 
-Arguments convertArguments(const std::vector<std::string>& args) {
-  Arguments result;
+Error unsafeForBatch(std::size_t index, std::string_view why) {
+  return argumentError(index, "cannot be passed to a batch file safely: " + std::string(why));
+}
+
+// The arguments as UTF-16; one that would reach the child altered or cut short is refused.
+Result<std::vector<std::wstring>> wideArguments(const std::vector<std::string>& args) {
+  std::vector<std::wstring> wide;
+  wide.reserve(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i].find('\0') != std::string::npos) {
-      result.problem = argumentProblem(i, "holds a NUL byte");
-      return result;
-    }
-    std::optional<std::wstring> wide = toWide(args[i]);
-    if (!wide) {
-      result.problem = argumentProblem(i, "is not valid UTF-8");
-      return result;
-    }
-    result.wide.push_back(std::move(*wide));
+    if (args[i].find('\0') != std::string::npos) return argumentError(i, "holds a NUL byte");
+    std::optional<std::wstring> converted = toWide(args[i]);
+    if (!converted) return argumentError(i, "is not valid UTF-8");
+    wide.push_back(std::move(*converted));
   }
-  return result;
+  return wide;
 }
 
 std::wstring programCommandLine(const std::wstring& program,
@@ -237,13 +233,13 @@ std::wstring programCommandLine(const std::wstring& program,
   return line;
 }
 
-// cmd.exe /c strips the outer quotes, expands %NAME% anywhere, and acts on & | < > ^ ( ) outside
-// double quotes, which it pairs without regard to backslashes; the batch file's own %* is read
-// the same way again. Each argument is quoted for the C runtime and then checked against those
-// rules: one that holds a line break, would leave one of those characters outside quotes, or
-// brings a second percent sign, which could close a variable reference, is refused, since no
-// escaping survives both readings. Percent signs are not escaped: cmd.exe has no escape for them
-// on its command line.
+// cmd.exe reads its /c line, and the batch file's %* again, by rules of its own: it expands
+// %NAME% anywhere, pairs double quotes without regard to backslashes, and acts on & | < > ^ ( )
+// outside them. No escaping serves both readings, so nothing is escaped for cmd.exe: every
+// argument beyond letters, digits and a few inert signs goes in quotes by the C runtime's rules,
+// and the line is then checked with cmd.exe's eyes. An argument is refused when it holds a line
+// break, leaves one of those characters outside quotes, or brings a second percent sign, which
+// could close a reference; a lone percent sign is left alone on cmd.exe's command line.
 Result<std::wstring> batchCommandLine(const std::wstring& script,
                                       const std::vector<std::wstring>& args) {
   std::wstring inner = L"\"" + script + L"\"";
@@ -251,8 +247,7 @@ Result<std::wstring> batchCommandLine(const std::wstring& script,
   bool percentSeen = script.find(L'%') != std::wstring::npos;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i].find_first_of(L"\r\n") != std::wstring::npos) {
-      return Error{
-          argumentProblem(i, "cannot be passed to a batch file safely: it holds a line break")};
+      return unsafeForBatch(i, "it holds a line break");
     }
     std::size_t start = inner.size() + 1;
     inner += L' ';
@@ -263,17 +258,12 @@ Result<std::wstring> batchCommandLine(const std::wstring& script,
         quoted = !quoted;
       } else if (c == L'%') {
         if (percentSeen) {
-          return Error{argumentProblem(
-              i,
-              "cannot be passed to a batch file safely: its \"%\" and an earlier one could "
-              "enclose a variable reference")};
+          return unsafeForBatch(i,
+                                "its \"%\" and an earlier one could enclose a variable reference");
         }
         percentSeen = true;
       } else if (!quoted && std::wstring_view(L"&|<>^()").find(c) != std::wstring_view::npos) {
-        return Error{argumentProblem(i,
-                                     "cannot be passed to a batch file safely: cmd.exe would "
-                                     "act on its \"" +
-                                         toUtf8(std::wstring(1, c)) + "\"")};
+        return unsafeForBatch(i, "cmd.exe would act on its \"" + toUtf8({&c, 1}) + "\"");
       }
     }
   }
@@ -349,18 +339,18 @@ Status runProgram(std::string_view program, const std::vector<std::string>& args
   };
   std::optional<std::wstring> wideProgram = toWide(path);
   if (!wideProgram) return startError(systemErrorText(ERROR_NO_UNICODE_TRANSLATION));
-  Arguments wideArgs = convertArguments(args);
-  if (wideArgs.problem) return startError(*wideArgs.problem);
+  Result<std::vector<std::wstring>> wideArgs = wideArguments(args);
+  if (!wideArgs.ok()) return startError(wideArgs.error().message);
 
   std::wstring application = *wideProgram;
   std::wstring commandLine;
   if (endsWithIgnoringCase(application, L".bat") || endsWithIgnoringCase(application, L".cmd")) {
-    Result<std::wstring> line = batchCommandLine(application, wideArgs.wide);
+    Result<std::wstring> line = batchCommandLine(application, wideArgs.value());
     if (!line.ok()) return startError(line.error().message);
     application = systemCommandProcessor();
     commandLine = std::move(line.value());
   } else {
-    commandLine = programCommandLine(application, wideArgs.wide);
+    commandLine = programCommandLine(application, wideArgs.value());
   }
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
