@@ -76,6 +76,13 @@ TEST_F(FileOutputTest, KeepsAReadOnlyFile) {
   fs::path target = dir_ / "locked.yml";
   std::ofstream(target, std::ios::binary) << "old";
   SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+  HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    // Wine maps the attribute to permission bits, which do not bind root.
+    CloseHandle(probe);
+    SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    GTEST_SKIP() << "this user may write read-only files";
+  }
   Status status = writeWholeFile(toUtf8(target.wstring()), "new");
   SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   ASSERT_FALSE(status.ok());
