@@ -1,5 +1,6 @@
 #include "compose/compose_export.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,8 +96,10 @@ TEST_F(ComposeExportTest, MissingDirectoryIsAnOpenErrorAndCreatesNothing) {
   std::vector<const Container*> stack = {&records[0]};
   Status status = exportStackToComposeFile("shop", stack, target.string());
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message, "error writing to file " + target.string() + ": open " +
-                                        target.string() + ": No such file or directory");
+  // The reason after the prefix is the system's own text.
+  EXPECT_THAT(status.error().message,
+              testing::StartsWith("error writing to file " + target.string() + ": open " +
+                                  target.string() + ": "));
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
