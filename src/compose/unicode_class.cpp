@@ -1,0 +1,37 @@
+#include "compose/unicode_class.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace recompose {
+namespace {
+
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+
+#include "compose/unicode_tables.inc"
+
+template <std::size_t N>
+bool inRanges(const CodeRange (&ranges)[N], char32_t codePoint) {
+  const auto* it = std::upper_bound(std::begin(ranges), std::end(ranges), codePoint,
+                                    [](char32_t c, const CodeRange& r) { return c < r.first; });
+  return it != std::begin(ranges) && codePoint <= std::prev(it)->last;
+}
+
+}  // namespace
+
+bool isLetter(char32_t codePoint) {
+  if (codePoint < 0x80) {
+    return (codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 'a' && codePoint <= 'z');
+  }
+  return inRanges(kLetterRanges, codePoint);
+}
+
+bool isDecimalDigit(char32_t codePoint) {
+  if (codePoint <= 0xFF) return codePoint >= '0' && codePoint <= '9';
+  return inRanges(kDecimalDigitRanges, codePoint);
+}
+
+}  // namespace recompose
