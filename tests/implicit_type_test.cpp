@@ -20,21 +20,23 @@ TEST_P(Implicit, ReadsAsItsType) {
   EXPECT_EQ(implicitType(GetParam().text), GetParam().type) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ReservedWords, Implicit,
-    testing::Values(Case{"Y", T::Bool}, Case{"NO", T::Bool}, Case{"Off", T::Bool},
-                    Case{"TRUE", T::Bool}, Case{"tRUE", T::String}, Case{"nULL", T::String},
-                    Case{"", T::Null}, Case{"NULL", T::Null}, Case{"-.Inf", T::Float},
-                    Case{".NAN", T::Float}, Case{"NaN", T::String}, Case{"<<", T::Merge},
-                    Case{"yes!", T::String}));
+INSTANTIATE_TEST_SUITE_P(ReservedWords, Implicit,
+                         testing::Values(Case{"Y", T::Bool}, Case{"NO", T::Bool},
+                                         Case{"Off", T::Bool}, Case{"TRUE", T::Bool},
+                                         Case{"tRUE", T::String}, Case{"nULL", T::String},
+                                         Case{"", T::Null}, Case{"NULL", T::Null},
+                                         Case{"-.Inf", T::Float}, Case{".NAN", T::Float},
+                                         Case{"NaN", T::String}, Case{"<<", T::Merge},
+                                         Case{"yes!", T::String}));
 
-INSTANTIATE_TEST_SUITE_P(
-    DotFloats, Implicit,
-    testing::Values(Case{".5", T::Float}, Case{".5e3", T::Float}, Case{".5E-3", T::Float},
-                    Case{".5_5", T::Float}, Case{".5e1_0", T::Float}, Case{".5__5", T::String},
-                    Case{"._5", T::String}, Case{".5_", T::String}, Case{".", T::String},
-                    Case{".e5", T::String}, Case{".5e", T::String}, Case{".5.5", T::String},
-                    Case{".5e400", T::String}, Case{".5e-400", T::Float}));
+INSTANTIATE_TEST_SUITE_P(DotFloats, Implicit,
+                         testing::Values(Case{".5", T::Float}, Case{".5e3", T::Float},
+                                         Case{".5E-3", T::Float}, Case{".5_5", T::Float},
+                                         Case{".5e1_0", T::Float}, Case{".5__5", T::String},
+                                         Case{"._5", T::String}, Case{".5_", T::String},
+                                         Case{".", T::String}, Case{".e5", T::String},
+                                         Case{".5e", T::String}, Case{".5.5", T::String},
+                                         Case{".5e400", T::String}, Case{".5e-400", T::Float}));
 
 INSTANTIATE_TEST_SUITE_P(
     Timestamps, Implicit,
@@ -48,9 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"2024-1-1t1:2:3-05:00", T::Timestamp},
                     Case{"2024-1-1T23:59:59.123456789+99:99", T::Timestamp},
                     Case{"2024-1-1T24:00:00Z", T::String}, Case{"2024-1-1T10:60:00Z", T::String},
-                    Case{"2024-1-1T10:00:60Z", T::String}, Case{"2024-1-1T10:00:00+0500", T::String},
+                    Case{"2024-1-1T10:00:60Z", T::String},
+                    Case{"2024-1-1T10:00:00+0500", T::String},
                     Case{"2024-1-1T10:00:00 Z", T::String}, Case{"2024-1-1T10:00:00.Z", T::String},
-                    Case{"2024-1-1   10:00:00", T::Timestamp}, Case{"2024-1-1 10:00:00,5", T::Timestamp},
+                    Case{"2024-1-1   10:00:00", T::Timestamp},
+                    Case{"2024-1-1 10:00:00,5", T::Timestamp},
                     Case{"2024-1-1 10:00:00Z", T::String}, Case{"2024-1-1 10:00", T::String},
                     Case{"2024-1-1 ", T::String}, Case{"2024-1-1x", T::String}));
 
@@ -68,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"-9223372036854775809", T::Float}, Case{"18446744073709551615", T::Int},
                     Case{"18446744073709551616", T::Float}, Case{"0xFFFFFFFFFFFFFFFF", T::Int},
                     Case{"0x10000000000000000", T::String}, Case{"-0x8000000000000000", T::Int},
-                    Case{"-0x8000000000000001", T::String},
-                    Case{"01777777777777777777777", T::Int},
+                    Case{"-0x8000000000000001", T::String}, Case{"01777777777777777777777", T::Int},
                     Case{"02000000000000000000000", T::Float}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"1.e5", T::Float}, Case{"-.e5", T::String}, Case{"1.5.", T::String},
                     Case{"1e400", T::String}, Case{"-1e400", T::String}, Case{"1e-400", T::Float},
                     Case{"1.7976931348623157e308", T::Float},
-                    Case{"1.7976931348623159e308", T::String},
-                    Case{"0.000001e314", T::Float}, Case{"0.0001e314", T::String},
-                    Case{"1e99999999999999999999999", T::String}, Case{"0e99999", T::Float},
-                    Case{"1:20", T::String}, Case{"12abc", T::String}, Case{"-x", T::String}));
+                    Case{"1.7976931348623159e308", T::String}, Case{"0.000001e314", T::Float},
+                    Case{"0.0001e314", T::String}, Case{"1e99999999999999999999999", T::String},
+                    Case{"0e99999", T::Float}, Case{"1:20", T::String}, Case{"12abc", T::String},
+                    Case{"-x", T::String}));
 
 struct Base60Case {
   std::string text;
@@ -95,15 +98,14 @@ TEST_P(Base60, MatchesTheSexagesimalShape) {
   EXPECT_EQ(isBase60(GetParam().text), GetParam().matches) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, Base60,
-    testing::Values(Base60Case{"1:20", true}, Base60Case{"1:60", false},
-                    Base60Case{"-1:2:59", true}, Base60Case{"+1_0:05", true},
-                    Base60Case{"1:20.", true}, Base60Case{"1:20.5_", true},
-                    Base60Case{"1:200", false}, Base60Case{"1:", false},
-                    Base60Case{"_1:20", false}, Base60Case{"1:2:", false},
-                    Base60Case{"1:20:5a", false}, Base60Case{"0:00", true},
-                    Base60Case{"1", false}, Base60Case{"1:2.3.4", false}));
+INSTANTIATE_TEST_SUITE_P(Shapes, Base60,
+                         testing::Values(Base60Case{"1:20", true}, Base60Case{"1:60", false},
+                                         Base60Case{"-1:2:59", true}, Base60Case{"+1_0:05", true},
+                                         Base60Case{"1:20.", true}, Base60Case{"1:20.5_", true},
+                                         Base60Case{"1:200", false}, Base60Case{"1:", false},
+                                         Base60Case{"_1:20", false}, Base60Case{"1:2:", false},
+                                         Base60Case{"1:20:5a", false}, Base60Case{"0:00", true},
+                                         Base60Case{"1", false}, Base60Case{"1:2.3.4", false}));
 
 }  // namespace
 }  // namespace recompose

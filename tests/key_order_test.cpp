@@ -23,21 +23,22 @@ void expectOrder(const std::vector<std::string>& keys) {
 
 class NaturalOrder : public testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(NaturalOrder, PutsKeysInOrder) { expectOrder(GetParam()); }
+TEST_P(NaturalOrder, PutsKeysInOrder) {
+  expectOrder(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, NaturalOrder,
-    testing::Values(
-        std::vector<std::string>{"web1", "web2", "web9", "web10"},
-        std::vector<std::string>{"a1", "a01", "a001", "a2", "a10"},
-        std::vector<std::string>{"a2", "a19", "a100"},
-        std::vector<std::string>{"app", "app-1", "app.1", "app_1", "app1", "appa"},
-        std::vector<std::string>{"_x", "9x", "Beta", "Zeta", "alpha", "x"},
-        std::vector<std::string>{"x-", "x0", "x00", "x1"},
-        std::vector<std::string>{"e", "z", "\u00E9"},
-        std::vector<std::string>{"shop_db.1.q7", "shop_web.1.m2", "shop_web.2.x9",
-                                 "shop_web.10.k3"},
-        std::vector<std::string>{"environment", "image", "networks"}));
+    testing::Values(std::vector<std::string>{"web1", "web2", "web9", "web10"},
+                    std::vector<std::string>{"a1", "a01", "a001", "a2", "a10"},
+                    std::vector<std::string>{"a2", "a19", "a100"},
+                    std::vector<std::string>{"app", "app-1", "app.1", "app_1", "app1", "appa"},
+                    std::vector<std::string>{"_x", "9x", "Beta", "Zeta", "alpha", "x"},
+                    std::vector<std::string>{"x-", "x0", "x00", "x1"},
+                    std::vector<std::string>{"e", "z", "\u00E9"},
+                    std::vector<std::string>{"shop_db.1.q7", "shop_web.1.m2", "shop_web.2.x9",
+                                             "shop_web.10.k3"},
+                    std::vector<std::string>{"environment", "image", "networks"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Corners, NaturalOrder,
@@ -72,8 +73,8 @@ TEST(CharacterClasses, ComeFromTheUnicodeCharacterDatabase) {
                                 U'\u9FFF', U'\uAC00', U'\uD7A3', U'\U00020000', U'\U00031350'}) {
     EXPECT_TRUE(isLetter(letter)) << std::hex << static_cast<unsigned>(letter);
   }
-  for (const char32_t other : {U'0', U'_', U'\u00B2', U'\u0661', U'\u2160', U'\uFFFD',
-                               U'\U0001F600', U'\U0010FFFF'}) {
+  for (const char32_t other :
+       {U'0', U'_', U'\u00B2', U'\u0661', U'\u2160', U'\uFFFD', U'\U0001F600', U'\U0010FFFF'}) {
     EXPECT_FALSE(isLetter(other)) << std::hex << static_cast<unsigned>(other);
   }
   for (const char32_t digit : {U'0', U'9', U'\u0660', U'\u0669', U'\uFF10', U'\U0001D7FF'}) {

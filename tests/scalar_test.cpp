@@ -37,30 +37,28 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"true", R"("true")"}, Case{"yes", R"("yes")"}, Case{"Yes", R"("Yes")"},
         Case{"y", R"("y")"}, Case{"on", R"("on")"}, Case{"off", R"("off")"}, Case{"tRUE", ""},
-        Case{"null", R"("null")"}, Case{"~", R"("~")"}, Case{"", R"("")"},
-        Case{"123", R"("123")"}, Case{"0x1F", R"("0x1F")"}, Case{"0b101", R"("0b101")"},
-        Case{"0o17", R"("0o17")"}, Case{"017", R"("017")"}, Case{"08", R"("08")"},
-        Case{"1_000", R"("1_000")"}, Case{"_1", ""}, Case{"0x", ""}, Case{"1e3", R"("1e3")"},
-        Case{"1.5", R"("1.5")"}, Case{"3.10", R"("3.10")"}, Case{"1.2.3", ""},
-        Case{"1e400", ""}, Case{".inf", R"(".inf")"}, Case{".NaN", R"(".NaN")"},
+        Case{"null", R"("null")"}, Case{"~", R"("~")"}, Case{"", R"("")"}, Case{"123", R"("123")"},
+        Case{"0x1F", R"("0x1F")"}, Case{"0b101", R"("0b101")"}, Case{"0o17", R"("0o17")"},
+        Case{"017", R"("017")"}, Case{"08", R"("08")"}, Case{"1_000", R"("1_000")"}, Case{"_1", ""},
+        Case{"0x", ""}, Case{"1e3", R"("1e3")"}, Case{"1.5", R"("1.5")"}, Case{"3.10", R"("3.10")"},
+        Case{"1.2.3", ""}, Case{"1e400", ""}, Case{".inf", R"(".inf")"}, Case{".NaN", R"(".NaN")"},
         Case{"NaN", ""}, Case{"1:20", R"("1:20")"}, Case{"1:60", ""},
         Case{"2024-08-29", R"("2024-08-29")"}, Case{"2024-02-30", ""},
         Case{"2024-2-29 10:20:30,5", R"("2024-2-29 10:20:30,5")"},
-        Case{"2024-08-29T10:20:30Z", R"("2024-08-29T10:20:30Z")"},
-        Case{"2024-08-29T10:20:30", ""}, Case{"<<", R"("<<")"}, Case{"- x", "'- x'"},
-        Case{"-x", ""}, Case{"-", "'-'"}, Case{"---", "'---'"}, Case{"a: b", "'a: b'"},
-        Case{"a:b", ""}, Case{"a:", "'a:'"}, Case{"#x", "'#x'"}, Case{"x #y", "'x #y'"},
-        Case{"x#y", ""}, Case{"@x", "'@x'"}, Case{"`x", "'`x'"}, Case{"'x", "'''x'"},
-        Case{"it's", ""}, Case{"\"x", "'\"x'"}, Case{"x ", "'x '"}, Case{" x", "' x'"},
-        Case{" ", "' '"}, Case{"a  b", ""}, Case{"a\tb", R"("a\tb")"},
-        Case{"a\rb", R"("a\rb")"}, Case{"a\0b"s, R"("a\0b")"}, Case{"a\u0085b", R"("a\Nb")"},
-        Case{"café", ""}, Case{"\U0001F600", R"("\U0001F600")"},
-        Case{"\uFEFFab", R"("\uFEFFab")"}, Case{"a \nb", R"("a \nb")"},
-        Case{"a\nb ", R"("a\nb ")"}, Case{"a\r\nb", R"("a\r\nb")"},
-        Case{"\xFF", "!!binary /w=="}, Case{"caf\xE9", "!!binary Y2Fm6Q=="},
+        Case{"2024-08-29T10:20:30Z", R"("2024-08-29T10:20:30Z")"}, Case{"2024-08-29T10:20:30", ""},
+        Case{"<<", R"("<<")"}, Case{"- x", "'- x'"}, Case{"-x", ""}, Case{"-", "'-'"},
+        Case{"---", "'---'"}, Case{"a: b", "'a: b'"}, Case{"a:b", ""}, Case{"a:", "'a:'"},
+        Case{"#x", "'#x'"}, Case{"x #y", "'x #y'"}, Case{"x#y", ""}, Case{"@x", "'@x'"},
+        Case{"`x", "'`x'"}, Case{"'x", "'''x'"}, Case{"it's", ""}, Case{"\"x", "'\"x'"},
+        Case{"x ", "'x '"}, Case{" x", "' x'"}, Case{" ", "' '"}, Case{"a  b", ""},
+        Case{"a\tb", R"("a\tb")"}, Case{"a\rb", R"("a\rb")"}, Case{"a\0b"s, R"("a\0b")"},
+        Case{"a\u0085b", R"("a\Nb")"}, Case{"café", ""}, Case{"\U0001F600", R"("\U0001F600")"},
+        Case{"\uFEFFab", R"("\uFEFFab")"}, Case{"a \nb", R"("a \nb")"}, Case{"a\nb ", R"("a\nb ")"},
+        Case{"a\r\nb", R"("a\r\nb")"}, Case{"\xFF", "!!binary /w=="},
+        Case{"caf\xE9", "!!binary Y2Fm6Q=="},
         // The keys of the compose document.
-        Case{"services", ""}, Case{"image", ""}, Case{"environment", ""},
-        Case{"networks", ""}, Case{"nginx:1.25", ""}));
+        Case{"services", ""}, Case{"image", ""}, Case{"environment", ""}, Case{"networks", ""},
+        Case{"nginx:1.25", ""}));
 
 // Every escape of the double-quoted form, and its choice of \x, \u and \U.
 TEST(DoubleQuoted, EscapesEveryCharacterItCannotCarry) {
@@ -101,17 +99,16 @@ TEST_P(LiteralBlock, IsWrittenWithItsIndicators) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, LiteralBlock,
-    testing::Values(
-        Literal{"MOTD=first line\nsecond line", "|-\n      MOTD=first line\n      second line",
-                false},
-        Literal{" indented\nnext\n\n", "|2+\n       indented\n      next\n\n", true},
-        Literal{"\n", "|2+\n\n", true}, Literal{"a\n", "|\n      a\n", true},
-        Literal{"a\n\nb", "|-\n      a\n\n      b", false},
-        Literal{"\na", "|2-\n\n      a", false},
-        Literal{"a\u2028b\nc", "|-\n      a\u2028      b\n      c", false},
-        Literal{"a\n\u2028b", "|-\n      a\n\u2028      b", false},
-        Literal{"a\nb\u2029", "|\n      a\n      b\u2029", true},
-        Literal{"a\n\u2029", "|+\n      a\n\u2029", true}));
+    testing::Values(Literal{"MOTD=first line\nsecond line",
+                            "|-\n      MOTD=first line\n      second line", false},
+                    Literal{" indented\nnext\n\n", "|2+\n       indented\n      next\n\n", true},
+                    Literal{"\n", "|2+\n\n", true}, Literal{"a\n", "|\n      a\n", true},
+                    Literal{"a\n\nb", "|-\n      a\n\n      b", false},
+                    Literal{"\na", "|2-\n\n      a", false},
+                    Literal{"a\u2028b\nc", "|-\n      a\u2028      b\n      c", false},
+                    Literal{"a\n\u2028b", "|-\n      a\n\u2028      b", false},
+                    Literal{"a\nb\u2029", "|\n      a\n      b\u2029", true},
+                    Literal{"a\n\u2029", "|+\n      a\n\u2029", true}));
 
 TEST(LiteralBlock, GivesWayToDoubleQuotesWhereItCannotCarryTheText) {
   EXPECT_EQ(written("a\nb", ScalarPlace::SimpleKey), R"("a\nb")");
@@ -122,8 +119,8 @@ TEST(LiteralBlock, GivesWayToDoubleQuotesWhereItCannotCarryTheText) {
 TEST(Base64, WritesLongTextsAsALiteralBlockOfSeventyCharacterLines) {
   std::string out;
   EXPECT_TRUE(writeScalar(out, std::string(60, '\xFF'), ScalarPlace::ListItem, 6, 6));
-  EXPECT_EQ(out, "!!binary |\n      " + std::string(70, '/') + "\n      " + std::string(10, '/') +
-                     "\n");
+  EXPECT_EQ(out,
+            "!!binary |\n      " + std::string(70, '/') + "\n      " + std::string(10, '/') + "\n");
   // 51 bytes make 68 characters, one line; 52 bytes make 72.
   EXPECT_EQ(written(std::string("\xFF").append(50, 'a')).find('\n'), std::string::npos);
   EXPECT_EQ(written(std::string("\xFF").append(51, 'a')).substr(0, 11), "!!binary |\n");
@@ -154,7 +151,8 @@ TEST(Folding, MarksTheSecondSpaceOfABrokenPairInDoubleQuotes) {
   EXPECT_EQ(written(text, ScalarPlace::ListItem, 6, 6),
             "\"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
             "      \\ of eighty columns\"");
-  EXPECT_EQ(written(text, ScalarPlace::SimpleKey, 6, 6), "\"GREETING=\\tHello there, this value "
+  EXPECT_EQ(written(text, ScalarPlace::SimpleKey, 6, 6),
+            "\"GREETING=\\tHello there, this value "
             "is long enough to pass the preferred width  of eighty columns\"");
 }
 
@@ -162,7 +160,8 @@ TEST(Folding, CountsCharactersNotBytes) {
   // 79 two-byte characters from column 0 reach column 79: no break yet; one more and there is.
   const std::string e = "\u00E9";
   std::string text;
-  for (int i = 0; i < 80; ++i) text += e;
+  for (int i = 0; i < 80; ++i)
+    text += e;
   EXPECT_EQ(written(text + " x", ScalarPlace::MappingValue, 0, 2), text + " x");
   EXPECT_EQ(written(text + e + " x", ScalarPlace::MappingValue, 0, 2), text + e + "\n  x");
 }
@@ -209,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"a\u2029b", false},
                     // !!binary: 51 bytes make one line of 68 characters; 52 bytes do not.
                     KeyCase{std::string("\xFF").append(50, 'a'), true},
-                    KeyCase{std::string("\xFF").append(51, 'a'), false},
-                    KeyCase{"\xFF\n", false}));
+                    KeyCase{std::string("\xFF").append(51, 'a'), false}, KeyCase{"\xFF\n", false}));
 
 }  // namespace
 }  // namespace recompose

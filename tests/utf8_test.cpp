@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DecodeUtf8, ReadsEveryByteOutsideAWellFormedSequenceAsOneReplacementCharacter) {
   const std::string text = "a\xC3\xA9\xE2\x82x\xF0\x9F\x98\x80\xFF";
   std::vector<char32_t> decoded;
-  for (std::size_t pos = 0; pos < text.size();) decoded.push_back(decodeUtf8(text, pos));
+  for (std::size_t pos = 0; pos < text.size();)
+    decoded.push_back(decodeUtf8(text, pos));
   EXPECT_EQ(decoded, (std::vector<char32_t>{'a', 0xE9, 0xFFFD, 0xFFFD, 'x', 0x1F600, 0xFFFD}));
 }
 

@@ -14,17 +14,23 @@ std::string yaml(const YamlMapping& root) {
   return text.ok() ? text.value() : std::string();
 }
 
-YamlNode text(std::string_view value) { return YamlNode{value}; }
-YamlNode list(std::vector<std::string_view> items) { return YamlNode{YamlList(std::move(items))}; }
-YamlNode mapping(YamlMapping entries) { return YamlNode{std::move(entries)}; }
+YamlNode text(std::string_view value) {
+  return YamlNode{value};
+}
+YamlNode list(std::vector<std::string_view> items) {
+  return YamlNode{YamlList(std::move(items))};
+}
+YamlNode mapping(YamlMapping entries) {
+  return YamlNode{std::move(entries)};
+}
 
 TEST(YamlWriter, WritesTwoServicesInNaturalOrder) {
   const YamlMapping root{
-      {"services",
-       mapping({{"shop-web-1", mapping({{"networks", list({"shop_default"})},
-                                        {"image", text("nginx:1.25")},
-                                        {"environment", list({"APP_ENV=production", "PORT=8080"})}})},
-                {"shop-db-1", mapping({{"image", text("postgres:16")}})}})}};
+      {"services", mapping({{"shop-web-1",
+                             mapping({{"networks", list({"shop_default"})},
+                                      {"image", text("nginx:1.25")},
+                                      {"environment", list({"APP_ENV=production", "PORT=8080"})}})},
+                            {"shop-db-1", mapping({{"image", text("postgres:16")}})}})}};
   EXPECT_EQ(yaml(root),
             "services:\n"
             "  shop-db-1:\n"
@@ -42,25 +48,33 @@ TEST(YamlWriter, KeepsKeysOf128BytesSimpleAndWritesLongerOnesExplicitly) {
   const std::string simple(128, 's');
   const std::string name(129, 'n');
   const YamlMapping root{
-      {"services", mapping({{name, mapping({{"image", text("nginx:1.25")},
-                                            {"environment", list({"A=1"})}})},
-                            {simple, mapping({{"image", text("x")}})}})}};
-  EXPECT_EQ(yaml(root), "services:\n"
-                        "  ? " + name + "\n"
-                        "  : environment:\n"
-                        "    - A=1\n"
-                        "    image: nginx:1.25\n"
-                        "  " + simple + ":\n"
-                        "    image: x\n");
+      {"services",
+       mapping({{name, mapping({{"image", text("nginx:1.25")}, {"environment", list({"A=1"})}})},
+                {simple, mapping({{"image", text("x")}})}})}};
+  EXPECT_EQ(yaml(root),
+            "services:\n"
+            "  ? " +
+                name +
+                "\n"
+                "  : environment:\n"
+                "    - A=1\n"
+                "    image: nginx:1.25\n"
+                "  " +
+                simple +
+                ":\n"
+                "    image: x\n");
 }
 
 TEST(YamlWriter, PutsAListOrATextOfAnExplicitKeyOnTheColonLine) {
-  const YamlMapping root{{"a\nb", list({"x", "z"})}, {"c\nd", text("value")},
-                         {"e\nf", list({})}, {"g\nh", mapping({})}};
-  EXPECT_EQ(yaml(root), "? |-\n  a\n  b\n: - x\n  - z\n"
-                        "? |-\n  c\n  d\n: value\n"
-                        "? |-\n  e\n  f\n: []\n"
-                        "? |-\n  g\n  h\n: {}\n");
+  const YamlMapping root{{"a\nb", list({"x", "z"})},
+                         {"c\nd", text("value")},
+                         {"e\nf", list({})},
+                         {"g\nh", mapping({})}};
+  EXPECT_EQ(yaml(root),
+            "? |-\n  a\n  b\n: - x\n  - z\n"
+            "? |-\n  c\n  d\n: value\n"
+            "? |-\n  e\n  f\n: []\n"
+            "? |-\n  g\n  h\n: {}\n");
 }
 
 TEST(YamlWriter, NestsExplicitKeysInsideExplicitValues) {
@@ -99,8 +113,8 @@ TEST(YamlWriter, WritesMalformedTextsAsBase64) {
             "s:\n  environment:\n  - !!binary |\n    " + std::string(70, '/') + "\n    " +
                 std::string(10, '/') + "\n");
   EXPECT_EQ(yaml({{"\xFF", text("\xFE")}}), "!!binary /w==: !!binary /g==\n");
-  EXPECT_EQ(yaml({{sixty, text("v")}}), "? !!binary |\n  " + std::string(70, '/') + "\n  " +
-                                            std::string(10, '/') + "\n: v\n");
+  EXPECT_EQ(yaml({{sixty, text("v")}}),
+            "? !!binary |\n  " + std::string(70, '/') + "\n  " + std::string(10, '/') + "\n: v\n");
 }
 
 TEST(YamlWriter, FoldsLongValuesButNeverSimpleKeys) {
@@ -112,17 +126,19 @@ TEST(YamlWriter, FoldsLongValuesButNeverSimpleKeys) {
       "columns";
   const YamlMapping root{
       {"services", mapping({{"s", mapping({{"environment", list({java, greeting})}})}})}};
-  EXPECT_EQ(yaml(root),
-            "services:\n  s:\n    environment:\n"
-            "    - JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
-            "-Dfile.encoding=UTF-8\n"
-            "      -Duser.timezone=UTC\n"
-            "    - \"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
-            "      \\ of eighty columns\"\n");
+  EXPECT_EQ(
+      yaml(root),
+      "services:\n  s:\n    environment:\n"
+      "    - JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+      "-Dfile.encoding=UTF-8\n"
+      "      -Duser.timezone=UTC\n"
+      "    - \"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
+      "      \\ of eighty columns\"\n");
   // The value's column follows the written key, escapes included: it starts at column 7 here,
   // so the first space past column 80 comes after the 38th word.
   std::string words = "w";
-  for (int i = 1; i < 38; ++i) words += " w";
+  for (int i = 1; i < 38; ++i)
+    words += " w";
   EXPECT_EQ(yaml({{"k\t", text(words + " w w")}}), "\"k\\t\": " + words + "\n  w w\n");
   EXPECT_EQ(yaml({{java, text("v")}}), java + ": v\n");
 }
@@ -135,11 +151,14 @@ TEST(YamlWriter, QuotesKeysThatWouldReadBackAsAnotherType) {
 
 TEST(YamlWriter, SortsManyKeysWhateverTheirOrder) {
   std::vector<std::string> names;
-  for (int i = 0; i < 300; ++i) names.push_back("web" + std::to_string(137 * i % 300 + 1));
+  for (int i = 0; i < 300; ++i)
+    names.push_back("web" + std::to_string(137 * i % 300 + 1));
   YamlMapping services;
-  for (const std::string& name : names) services.push_back({name, text("x")});
+  for (const std::string& name : names)
+    services.push_back({name, text("x")});
   std::string expected;
-  for (int i = 1; i <= 300; ++i) expected += "web" + std::to_string(i) + ": x\n";
+  for (int i = 1; i <= 300; ++i)
+    expected += "web" + std::to_string(i) + ": x\n";
   EXPECT_EQ(yaml(services), expected);
 }
 

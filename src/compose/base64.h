@@ -7,7 +7,9 @@
 
 namespace recompose {
 
-constexpr std::size_t base64Length(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+constexpr std::size_t base64Length(std::size_t bytes) {
+  return (bytes + 2) / 3 * 4;
+}
 
 void appendBase64(std::string& out, std::string_view bytes);
 

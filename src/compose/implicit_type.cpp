@@ -35,8 +35,12 @@ constexpr ReservedWord kReservedWords[] = {
 };
 constexpr std::size_t kLongestReservedWord = 5;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isSign(char c) { return c == '+' || c == '-'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isSign(char c) {
+  return c == '+' || c == '-';
+}
 
 bool isDigitIn(char c, unsigned base) {
   if (base == 16) {
@@ -68,7 +72,8 @@ std::size_t skipDigits(std::string_view text, std::size_t pos, bool separated) {
 }
 
 std::size_t skipAnyDigits(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && isDigit(text[pos])) ++pos;
+  while (pos < text.size() && isDigit(text[pos]))
+    ++pos;
   return pos;
 }
 
@@ -78,17 +83,19 @@ std::size_t readSmallNumber(std::string_view text, std::size_t pos, int& value) 
   const std::size_t end = skipAnyDigits(text, pos);
   if (end == pos || end - pos > 2) return kNone;
   value = 0;
-  for (std::size_t i = pos; i < end; ++i) value = value * 10 + (text[i] - '0');
+  for (std::size_t i = pos; i < end; ++i)
+    value = value * 10 + (text[i] - '0');
   return end;
 }
 
-std::string withoutUnderscores(std::string_view text) {
-  std::string cleaned;
-  cleaned.reserve(text.size());
+// The text with every "_" removed: a view of the text itself when it has none, else of `buffer`.
+std::string_view withoutUnderscores(std::string_view text, std::string& buffer) {
+  if (text.find('_') == std::string_view::npos) return text;
+  buffer.reserve(text.size());
   for (const char c : text) {
-    if (c != '_') cleaned += c;
+    if (c != '_') buffer += c;
   }
-  return cleaned;
+  return buffer;
 }
 
 // For a decimal number without "_" that parses out of range: whether it is too large rather than
@@ -118,7 +125,8 @@ bool isTooLarge(std::string_view number) {
     if (isSign(number[pos])) ++pos;
     std::int64_t exponent = 0;
     constexpr std::int64_t kCap = std::int64_t{1} << 40;  // far past any double's range
-    for (; pos < number.size() && exponent < kCap; ++pos) exponent = exponent * 10 + (number[pos] - '0');
+    for (; pos < number.size() && exponent < kCap; ++pos)
+      exponent = exponent * 10 + (number[pos] - '0');
     magnitude += negative ? -exponent : exponent;
   }
   return magnitude > 0;
@@ -145,10 +153,13 @@ bool isDotFloat(std::string_view text) {
     pos = skipDigits(text, pos, true);
     if (pos == kNone) return false;
   }
-  return pos == text.size() && fitsDouble(withoutUnderscores(text));
+  std::string buffer;
+  return pos == text.size() && fitsDouble(withoutUnderscores(text, buffer));
 }
 
-bool isLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool isLeapYear(int year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int daysInMonth(int year, int month) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -184,7 +195,8 @@ bool isZone(std::string_view zone) {
 // A date (yyyy-m-d) alone, or with "T" or "t", a time and a zone, or with blanks and a time.
 bool isTimestamp(std::string_view text) {
   if (text.size() < 8 || skipAnyDigits(text, 0) != 4 || text[4] != '-') return false;
-  const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+  const int year =
+      (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
   int month = 0;
   int day = 0;
   std::size_t pos = readSmallNumber(text, 5, month);
@@ -199,7 +211,8 @@ bool isTimestamp(std::string_view text) {
     return pos != kNone && isZone(text.substr(pos));
   }
   if (text[pos] != ' ') return false;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
+  while (pos < text.size() && text[pos] == ' ')
+    ++pos;
   return skipTime(text, pos) == text.size();
 }
 
@@ -221,7 +234,7 @@ bool isInt(std::string_view text) {
       if (digits.empty()) return false;
     }
   }
-  const std::uint64_t limit = !sign    ? std::numeric_limits<std::uint64_t>::max()
+  const std::uint64_t limit = !sign      ? std::numeric_limits<std::uint64_t>::max()
                               : negative ? std::uint64_t{1} << 63
                                          : (std::uint64_t{1} << 63) - 1;
   std::uint64_t value = 0;
@@ -265,7 +278,8 @@ ImplicitType implicitType(std::string_view text) {
   if (text[0] == '.') return isDotFloat(text) ? ImplicitType::Float : ImplicitType::String;
   if (isDigit(text[0]) && isTimestamp(text)) return ImplicitType::Timestamp;
   if (isDigit(text[0]) || isSign(text[0])) {
-    const std::string number = withoutUnderscores(text);
+    std::string buffer;
+    const std::string_view number = withoutUnderscores(text, buffer);
     if (isInt(number)) return ImplicitType::Int;
     if (isFloatShape(number) && fitsDouble(number)) return ImplicitType::Float;
   }
@@ -276,7 +290,8 @@ bool isBase60(std::string_view text) {
   // [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?
   std::size_t pos = !text.empty() && isSign(text[0]) ? 1 : 0;
   if (pos >= text.size() || !isDigit(text[pos])) return false;
-  while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_')) ++pos;
+  while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_'))
+    ++pos;
   std::size_t groups = 0;
   while (pos < text.size() && text[pos] == ':') {
     // A group is one digit, or two whose first is 0 to 5; what follows it is never a digit.
@@ -289,7 +304,8 @@ bool isBase60(std::string_view text) {
   if (groups == 0) return false;
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_')) ++pos;
+    while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_'))
+      ++pos;
   }
   return pos == text.size();
 }

@@ -1,5 +1,7 @@
 #include "compose/scalar.h"
 
+#include <algorithm>
+
 #include "compose/base64.h"
 #include "compose/implicit_type.h"
 #include "compose/utf8.h"
@@ -19,7 +21,9 @@ bool isPrintable(char32_t c) {
          (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF);
 }
 
-bool isBlank(char32_t c) { return c == ' ' || c == '\t'; }
+bool isBlank(char32_t c) {
+  return c == ' ' || c == '\t';
+}
 
 bool isLeadingIndicator(char c) {
   return std::string_view("#,[]{}&*!|>'\"%@`").find(c) != std::string_view::npos;
@@ -40,7 +44,8 @@ char32_t codePointAt(std::string_view text, std::size_t i) {
 // Where the last character of non-empty, well-formed text begins.
 std::size_t lastCharacterStart(std::string_view text) {
   std::size_t i = text.size() - 1;
-  while (i > 0 && isContinuationByte(text[i])) --i;
+  while (i > 0 && isContinuationByte(text[i]))
+    --i;
   return i;
 }
 
@@ -65,8 +70,14 @@ Content analyze(std::string_view text) {
   if (text.back() == ' ') content.blockAllowed = false;
   char32_t previous = 0;
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    i += decodeSequence(text, i, c);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte > ' ' && byte < 0x7F && byte != ':' && byte != '#') {
+      // Most characters: printable ASCII that no rule looks at.
+      previous = byte;
+      ++i;
+      continue;
+    }
+    const char32_t c = decodeUtf8(text, i);  // well-formed: never U+FFFD for a bad byte
     if (!isPrintable(c)) {
       content.plainAllowed = content.singleQuotedAllowed = content.blockAllowed = false;
     }
@@ -91,7 +102,7 @@ Form chooseForm(std::string_view text, ScalarPlace place) {
   const Content content = analyze(text);
   if (content.hasLineFeed) {
     return content.blockAllowed && place != ScalarPlace::SimpleKey ? Form::Literal
-                                                                    : Form::DoubleQuoted;
+                                                                   : Form::DoubleQuoted;
   }
   if (implicitType(text) != ImplicitType::String || isBase60(text)) return Form::DoubleQuoted;
   if (content.plainAllowed) return Form::Plain;
@@ -132,12 +143,12 @@ class FoldingWriter {
     ++column_;
   }
 
-  // Writes the character at `i` unchanged and returns the index after it.
-  std::size_t copy(std::size_t i) {
-    const std::size_t length = sequenceLength(text_[i]);
-    out_.append(text_.substr(i, length));
-    ++column_;
-    return i + length;
+  // Writes the characters from `i` up to `end` unchanged and returns `end`.
+  std::size_t copy(std::size_t i, std::size_t end) {
+    const std::string_view run = text_.substr(i, end - i);
+    out_ += run;
+    column_ += countCharacters(run);
+    return end;
   }
 
   // After U+2028 or U+2029: the line has ended without a line feed.
@@ -155,14 +166,19 @@ class FoldingWriter {
   std::size_t indent_;
 };
 
+// The next space at or after `i`, or the end of the text.
+std::size_t nextSpace(std::string_view text, std::size_t i) {
+  return std::min(text.find(' ', i), text.size());
+}
+
 void writePlain(FoldingWriter& writer, std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ' && writer.breaksAt(i, false)) {
+  for (std::size_t i = writer.copy(0, nextSpace(text, 0)); i < text.size();) {
+    if (writer.breaksAt(i, false)) {
       writer.lineBreak();
-      ++i;
     } else {
-      i = writer.copy(i);
+      writer.put(' ');
     }
+    i = writer.copy(i + 1, nextSpace(text, i + 1));
   }
 }
 
@@ -179,14 +195,23 @@ void writeSingleQuoted(FoldingWriter& writer, std::string_view text) {
       writer.indent();
       lineEnded = false;
     }
-    if (text[i] == ' ' && writer.breaksAt(i, false)) {
-      writer.lineBreak();
+    if (text[i] == ' ') {
+      if (writer.breaksAt(i, false)) {
+        writer.lineBreak();
+      } else {
+        writer.put(' ');
+      }
       ++i;
     } else if (text[i] == '\'') {
       writer.put("''");
       ++i;
     } else {
-      i = writer.copy(i);
+      // Up to the next byte that may need care; U+2028 and U+2029 begin with E2.
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != ' ' && text[end] != '\'' && text[end] != '\xE2') {
+        ++end;
+      }
+      i = writer.copy(i, end);
     }
   }
   writer.put('\'');
@@ -204,21 +229,36 @@ void appendHex(char* out, char32_t value, int digits) {
 // empty view.
 std::string_view escapeFor(char32_t c, char (&buffer)[10]) {
   switch (c) {
-    case 0x00: return "\\0";
-    case 0x07: return "\\a";
-    case 0x08: return "\\b";
-    case 0x09: return "\\t";
-    case 0x0A: return "\\n";
-    case 0x0B: return "\\v";
-    case 0x0C: return "\\f";
-    case 0x0D: return "\\r";
-    case 0x1B: return "\\e";
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case 0x85: return "\\N";
-    case 0x2028: return "\\L";
-    case 0x2029: return "\\P";
-    default: break;
+    case 0x00:
+      return "\\0";
+    case 0x07:
+      return "\\a";
+    case 0x08:
+      return "\\b";
+    case 0x09:
+      return "\\t";
+    case 0x0A:
+      return "\\n";
+    case 0x0B:
+      return "\\v";
+    case 0x0C:
+      return "\\f";
+    case 0x0D:
+      return "\\r";
+    case 0x1B:
+      return "\\e";
+    case '"':
+      return "\\\"";
+    case '\\':
+      return "\\\\";
+    case 0x85:
+      return "\\N";
+    case 0x2028:
+      return "\\L";
+    case 0x2029:
+      return "\\P";
+    default:
+      break;
   }
   if (isPrintable(c)) return {};
   buffer[0] = '\\';
@@ -252,9 +292,15 @@ void writeDoubleQuoted(FoldingWriter& writer, std::string_view text) {
       ++i;
       continue;
     }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte > 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      writer.put(text[i]);
+      ++i;
+      continue;
+    }
     const std::string_view escape = escapeFor(codePointAt(text, i), buffer);
     if (escape.empty()) {
-      i = writer.copy(i);
+      i = writer.copy(i, i + sequenceLength(text[i]));
     } else {
       writer.put(escape);
       i += sequenceLength(text[i]);
@@ -316,6 +362,7 @@ bool writeBinary(std::string& out, std::string_view bytes, std::size_t indent) {
 }  // namespace
 
 bool isSimpleKey(std::string_view key) {
+  if (key.size() > kLongestSimpleKey) return false;
   for (std::size_t i = 0; i < key.size();) {
     if (isLineBreak(decodeUtf8(key, i))) return false;
   }
@@ -333,9 +380,15 @@ bool writeScalar(std::string& out, std::string_view text, ScalarPlace place, std
   if (form == Form::Literal) return writeLiteral(out, text, indent);
   FoldingWriter writer(out, text, place != ScalarPlace::SimpleKey, column, indent);
   switch (form) {
-    case Form::Plain: writePlain(writer, text); break;
-    case Form::SingleQuoted: writeSingleQuoted(writer, text); break;
-    default: writeDoubleQuoted(writer, text); break;
+    case Form::Plain:
+      writePlain(writer, text);
+      break;
+    case Form::SingleQuoted:
+      writeSingleQuoted(writer, text);
+      break;
+    default:
+      writeDoubleQuoted(writer, text);
+      break;
   }
   return false;
 }

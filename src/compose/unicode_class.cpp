@@ -22,15 +22,11 @@ bool inRanges(const CodeRange (&ranges)[N], char32_t codePoint) {
 
 }  // namespace
 
-bool isLetter(char32_t codePoint) {
-  if (codePoint < 0x80) {
-    return (codePoint >= 'A' && codePoint <= 'Z') || (codePoint >= 'a' && codePoint <= 'z');
-  }
+bool isLetterBeyondAscii(char32_t codePoint) {
   return inRanges(kLetterRanges, codePoint);
 }
 
-bool isDecimalDigit(char32_t codePoint) {
-  if (codePoint <= 0xFF) return codePoint >= '0' && codePoint <= '9';
+bool isDecimalDigitBeyondLatin1(char32_t codePoint) {
   return inRanges(kDecimalDigitRanges, codePoint);
 }
 

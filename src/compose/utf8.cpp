@@ -1,5 +1,8 @@
 #include "compose/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace recompose {
 
 std::size_t decodeSequence(std::string_view text, std::size_t pos, char32_t& codePoint) {
@@ -41,6 +44,13 @@ std::size_t decodeSequence(std::string_view text, std::size_t pos, char32_t& cod
 bool isWellFormedUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // Eight ASCII bytes at a time: most texts are ASCII.
+    std::uint64_t word = 0;
+    if (text.size() - pos >= 8 &&
+        (std::memcpy(&word, text.data() + pos, 8), (word & 0x8080808080808080) == 0)) {
+      pos += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
       continue;

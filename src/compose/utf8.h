@@ -47,7 +47,8 @@ inline bool isContinuationByte(char byte) {
 // The number of characters of well-formed text, which is its width in columns.
 inline std::size_t countCharacters(std::string_view text) {
   std::size_t count = 0;
-  for (const char byte : text) count += isContinuationByte(byte) ? 0 : 1;
+  for (const char byte : text)
+    count += isContinuationByte(byte) ? 0 : 1;
   return count;
 }
 

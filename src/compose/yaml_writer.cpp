@@ -37,8 +37,10 @@ void sortByKey(std::vector<const YamlEntry*>& entries) {
         const bool takeRight = naturalKeyLess((*from)[right]->key, (*from)[left]->key);
         (*to)[out++] = takeRight ? (*from)[right++] : (*from)[left++];
       }
-      while (left < middle) (*to)[out++] = (*from)[left++];
-      while (right < high) (*to)[out++] = (*from)[right++];
+      while (left < middle)
+        (*to)[out++] = (*from)[left++];
+      while (right < high)
+        (*to)[out++] = (*from)[right++];
     }
     std::swap(from, to);
   }
@@ -53,7 +55,8 @@ std::size_t estimateSize(const YamlMapping& mapping, std::size_t indent) {
     if (const auto* text = std::get_if<YamlText>(&entry.value.value)) {
       size += text->size() + 1;
     } else if (const auto* list = std::get_if<YamlList>(&entry.value.value)) {
-      for (const std::string_view item : *list) size += indent + item.size() + 4;
+      for (const std::string_view item : *list)
+        size += indent + item.size() + 4;
     } else {
       size += estimateSize(std::get<YamlMapping>(entry.value.value), indent + kIndentStep);
     }
@@ -70,7 +73,8 @@ class Layout {
   void mapping(const YamlMapping& mapping, std::size_t indent, bool onCurrentLine) {
     std::vector<const YamlEntry*> entries;
     entries.reserve(mapping.size());
-    for (const YamlEntry& entry : mapping) entries.push_back(&entry);
+    for (const YamlEntry& entry : mapping)
+      entries.push_back(&entry);
     sortByKey(entries);
     for (const YamlEntry* entry : entries) {
       if (!onCurrentLine) startLine(indent);
