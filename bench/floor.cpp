@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   std::string listing;
   if (!run(argv[1], {"ps", "--format", listingTemplate.c_str()}, listing)) return 1;
 
-  // The ID is the first word of each line; the fake client never prints anything else there.
+  // Each line begins with the ID and a blank.
   std::string inspection;
   std::string id;
   for (std::size_t start = 0; start < listing.size();) {
