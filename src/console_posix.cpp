@@ -1,6 +1,7 @@
 // The console on POSIX systems: arguments as given, unbuffered writes, local time.
 
 #include <errno.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ void writeAll(int fd, std::string_view text) {
 }
 
 }  // namespace
+
+void initConsole() {
+  signal(SIGPIPE, SIG_IGN);
+}
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);

@@ -81,5 +81,6 @@ int run(const std::vector<std::string>& args) {
 }  // namespace recompose
 
 int main(int argc, char** argv) {
+  recompose::initConsole();
   return recompose::run(recompose::commandLineArguments(argc, argv));
 }

@@ -219,6 +219,20 @@ class ListingTest(CliTest):
         ids = [b"c1", b"c2", b"c3", b"c4", b"c5", b"c6", b"c7", b"c8", b"c1"]
         self.assertEqual(run.calls, [ps_call()] + [inspect_call(i) for i in ids])
 
+    @unittest.skipUnless(os.name == "posix", "POSIX pipes and signals")
+    def test_closed_standard_output_does_not_change_the_exit_status(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        scenario = self.path_in("scenario")
+        with open(scenario, "w") as file:
+            file.write("".join(line + "\n" for line in ps(b"c1 web nginx shop") + [ANY_INSPECTION]))
+        environment = dict(os.environ, FAKE_DOCKER_SCENARIO=scenario, PATH=FAKE_DIR,
+                           FAKE_DOCKER_LOG=self.path_in("calls.log"))
+        process = subprocess.run([PROGRAM], env=environment, stdout=write_end,
+                                 stderr=subprocess.PIPE, timeout=60)
+        os.close(write_end)
+        self.assertEqual((process.returncode, process.stderr), (0, b""))
+
     def test_reads_crlf_lines_and_a_last_line_without_line_feed(self):
         scenario = ps(b"c1 a img p1", end=b"\r\n") + ps(b"c2 b img p2", end=b"") + [ANY_INSPECTION]
         run = self.run_program([], scenario)

@@ -169,8 +169,20 @@ Status runProgram(std::string_view program, const std::vector<std::string>& args
     posix_spawn_file_actions_destroy(&actions);
     return systemError("posix_spawn_file_actions", error);
   }
+  // The program ignores SIGPIPE for its own console; the child gets the default back.
+  posix_spawnattr_t attributes;
+  if (error = posix_spawnattr_init(&attributes); error != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return systemError("posix_spawnattr_init", error);
+  }
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  error = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) return systemError("fork/exec " + path, error);
 
