@@ -10,6 +10,8 @@ import shutil
 import sys
 import unittest
 
+import yaml
+
 import cli_test
 from cli_test import ANY_INSPECTION, FAKE_NAME, CliTest, escape, inspect, inspect_call, listing, ps
 from cli_test import ps_call, usage
@@ -57,6 +59,14 @@ class BadInputTest(CliTest):
         self.assertListing(run, listing(*keys) if keys else cli_test.NONE_FOUND)
         self.assertFalse(os.path.exists(self.path_in("out.yml")))
         return run
+
+    def assertExported(self, run, stack, path=b"out.yml"):
+        """The run wrote the file at `path` and then said so; returns the file's content."""
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (b"docker-compose.yml generated successfully for stack '" + stack +
+                          b"' in " + path + b"\n", b"", 0))
+        with open(os.path.join(self.dir.encode(), path), "rb") as file:
+            return file.read()
 
 
 class DockerFailureTest(BadInputTest):
@@ -145,22 +155,97 @@ class ListingBytesTest(BadInputTest):
 
 
 
-class LargeListingTest(BadInputTest):
+class OddBytesExportTest(BadInputTest):
+    def test_odd_bytes_reach_the_file_unchanged(self):
+        lines = [
+            b"c1 a\0b img\0 p",
+            b"c2\rn\xff\xfe\ri\xc0\xaf\rp\r\r",
+            b"c\xed\xa0\x80 caf\xc3\xa9 img\xe2\x80 q p",
+        ]
+        scenario = ps(*lines) + [
+            inspect("c1", ["A=1\tB", "MOTD=a\nb"], ["n\0"]),
+            inspect("c2", None, ["caf\u00e9"]),
+            "inspect * print " + escape(b'[[],"x\\u0000"]'),  # IDs in the scenario are ASCII
+        ]
+        with open(self.path_in("out.yml"), "wb") as file:
+            file.write(SENTINEL * 100)  # longer than the new content
+        run = self.run_program(EXPORT, scenario)
+        self.assertEqual(self.assertExported(run, b"p"), (
+            'services:\n'
+            '  "a\\0b":\n'
+            '    environment:\n'
+            '    - "A=1\\tB"\n'
+            '    - |-\n'
+            '      MOTD=a\n'
+            '      b\n'
+            '    image: "img\\0"\n'
+            '    networks:\n'
+            '    - "n\\0"\n'
+            '  café:\n'
+            '    image: !!binary aW1n4oA=\n'
+            '    networks:\n'
+            '    - "x\\0"\n'
+            '  !!binary bv/+:\n'
+            '    image: !!binary acCv\n'
+            '    networks:\n'
+            '    - café\n').encode())
+        self.assertEqual(run.calls[1:], [inspect_call(b"c1"), inspect_call(b"c2"),
+                                         inspect_call(b"c\xed\xa0\x80")])
+
+    def test_export_that_cannot_write_its_file(self):
+        os.makedirs(self.path_in("dir"))
+        long_path = b"x" * 5000
+        cases = [
+            (b"/dev/full", b"write /dev/full: No space left on device"),
+            (b"missing/out.yml", b"open missing/out.yml: No such file or directory"),
+            (b"dir", b"open dir: Is a directory"),
+            (b"", b"open : No such file or directory"),
+            (long_path, b"open " + long_path + b": File name too long"),
+        ]
+        for path, reason in cases:
+            with self.subTest(path=path[:20]):
+                before = self.snapshot()
+                run = self.run_program([b"-s", b"p", b"-o", path], THREE + [ANY_INSPECTION])
+                self.assertFatal(run, b"Error exporting stack p: error writing to file " + path +
+                                 b": " + reason)
+                self.assertEqual(self.snapshot(), before)
+
+    def test_a_stack_and_a_file_named_by_junk_bytes(self):
+        name = b"\xff\xfe\x01"
+        run = self.run_program([b"-s", name, b"-o", name + b".yml"],
+                               ps(b"c1 a img " + name) + [ANY_INSPECTION])
+        self.assertEqual(self.assertExported(run, name, name + b".yml"),
+                         b"services:\n  a:\n    environment:\n    - A=1\n    image: img\n"
+                         b"    networks:\n    - default\n")
+
+
+class LargeOutputTest(BadInputTest):
     def test_drains_and_reads_200_mib(self):
         # 200 MiB of lines with fewer than 3 words, which are skipped, then one container.
         filler = b"x" * 60 + b" y\n"
         count = 200 * 1024 * 1024 // len(filler)
         scenario = ["ps repeat %d %s" % (count, escape(filler).replace("\n", "\\n"))]
-        run = self.assertListsLeavingNoFile(scenario + ps(b"c1 a img big") + [ANY_INSPECTION],
-                                            [b"big"])
+        scenario += ps(b"c1 a img big") + [ANY_INSPECTION]
+        run = self.assertListsLeavingNoFile(scenario, [b"big"])
         self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+        run = self.run_program(["-s", "big", "-o", "out.yml"], scenario)
+        self.assertEqual(self.assertExported(run, b"big"),
+                         b"services:\n  a:\n    environment:\n    - A=1\n    image: img\n"
+                         b"    networks:\n    - default\n")
 
+
+
+class ManyContainersTest(BadInputTest):
     def test_ten_thousand_containers(self):
-        lines = b"".join(b"c%d svc-%d img p%d\n" % (i, i, i % 3) for i in range(10000))
-        run = self.assertListsLeavingNoFile(["ps print " + escape(lines)] + [ANY_INSPECTION],
-                                            [b"p0", b"p1", b"p2"])
+        lines = b"".join(b"c%d svc-%d img:%d p\n" % (i, i, i) for i in range(10000))
+        run = self.run_program(EXPORT, ["ps print " + escape(lines), ANY_INSPECTION])
+        text = self.assertExported(run, b"p")
         self.assertEqual(len(run.calls), 10001)
         self.assertEqual(run.calls[-1], inspect_call(b"c9999"))
+        services = yaml.load(text, Loader=getattr(yaml, "CSafeLoader", yaml.SafeLoader))["services"]
+        self.assertEqual(list(services), ["svc-%d" % i for i in range(10000)])  # by number
+        self.assertEqual(services["svc-9999"],
+                         {"environment": ["A=1"], "image": "img:9999", "networks": ["default"]})
 
 
 class BadOptionsTest(BadInputTest):
@@ -188,6 +273,7 @@ class BadOptionsTest(BadInputTest):
 
     def test_ten_thousand_arguments(self):
         cases = [
+            (["-o", "x.yml"] * 4998 + ["-s", "p", "-o", "out.yml"], "export"),
             (["-s", "x"] * 4999 + ["-s=y"], b"Stack or project 'y' not found."),
             (["-o", "out.yml"] * 5000, None),
             (["-s="] + ["-s", "x"] * 4999 + ["--"], b"Stack or project 'x' not found."),
@@ -196,6 +282,11 @@ class BadOptionsTest(BadInputTest):
         for args, message in cases:
             with self.subTest(first=args[:2], last=args[-1]):
                 run = self.run_program(args, THREE + [ANY_INSPECTION])
+                if message == "export":
+                    self.assertExported(run, b"p")
+                    self.assertEqual(list(self.snapshot()), ["out.yml"])
+                    os.remove(self.path_in("out.yml"))
+                    continue
                 if message is None:
                     self.assertListing(run, listing(b"p"))
                 else:
