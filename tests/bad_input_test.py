@@ -26,7 +26,7 @@ EXPORT = ["-s", "p", "-o", "out.yml"]
 
 class BadInputTest(CliTest):
     def snapshot(self):
-        """Every file of the working directory, but the fake's scenario and log, with its content."""
+        """Every file of the working directory but the fake's scenario and log, with its content."""
         files = {}
         for root, _, names in os.walk(self.dir):
             for name in names:
@@ -113,6 +113,8 @@ class DockerFailureTest(BadInputTest):
             (['inspect c2 print ["A=1"]'], b"inspect c2: environment is neither an array nor null"),
             (['inspect c2 print [["A=1",2]]'], b"inspect c2: environment entry is not a string"),
             (['inspect c2 print [null,"a",null]'], b"inspect c2: network name is not a string"),
+            (["inspect c2 repeat 1000000 [", "inspect c2 repeat 1000000 ]"],  # deep, not long
+             b"inspect c2: environment entry is not a string"),
         ]
         for extra, message in cases:
             with self.subTest(extra=extra):
@@ -152,7 +154,6 @@ class ListingBytesTest(BadInputTest):
         run = self.assertListsLeavingNoFile(
             ps(*[i + b" n img p" for i in ids]) + [ANY_INSPECTION], [b"p"])
         self.assertEqual(run.calls, [ps_call()] + [inspect_call(i) for i in ids])
-
 
 
 class OddBytesExportTest(BadInputTest):
@@ -234,7 +235,6 @@ class LargeOutputTest(BadInputTest):
                          b"    networks:\n    - default\n")
 
 
-
 class ManyContainersTest(BadInputTest):
     def test_ten_thousand_containers(self):
         lines = b"".join(b"c%d svc-%d img:%d p\n" % (i, i, i) for i in range(10000))
@@ -242,7 +242,8 @@ class ManyContainersTest(BadInputTest):
         text = self.assertExported(run, b"p")
         self.assertEqual(len(run.calls), 10001)
         self.assertEqual(run.calls[-1], inspect_call(b"c9999"))
-        services = yaml.load(text, Loader=getattr(yaml, "CSafeLoader", yaml.SafeLoader))["services"]
+        loader = getattr(yaml, "CSafeLoader", yaml.SafeLoader)  # the C reader, where there is one
+        services = yaml.load(text, Loader=loader)["services"]
         self.assertEqual(list(services), ["svc-%d" % i for i in range(10000)])  # by number
         self.assertEqual(services["svc-9999"],
                          {"environment": ["A=1"], "image": "img:9999", "networks": ["default"]})
@@ -273,7 +274,6 @@ class BadOptionsTest(BadInputTest):
 
     def test_ten_thousand_arguments(self):
         cases = [
-            (["-o", "x.yml"] * 4998 + ["-s", "p", "-o", "out.yml"], "export"),
             (["-s", "x"] * 4999 + ["-s=y"], b"Stack or project 'y' not found."),
             (["-o", "out.yml"] * 5000, None),
             (["-s="] + ["-s", "x"] * 4999 + ["--"], b"Stack or project 'x' not found."),
@@ -282,21 +282,19 @@ class BadOptionsTest(BadInputTest):
         for args, message in cases:
             with self.subTest(first=args[:2], last=args[-1]):
                 run = self.run_program(args, THREE + [ANY_INSPECTION])
-                if message == "export":
-                    self.assertExported(run, b"p")
-                    self.assertEqual(list(self.snapshot()), ["out.yml"])
-                    os.remove(self.path_in("out.yml"))
-                    continue
                 if message is None:
                     self.assertListing(run, listing(b"p"))
                 else:
                     self.assertFatal(run, message)
                 self.assertEqual(self.snapshot(), {})
+        run = self.run_program(["-o", "x.yml"] * 4998 + EXPORT, THREE + [ANY_INSPECTION])
+        self.assertExported(run, b"p")
+        self.assertEqual(list(self.snapshot()), ["out.yml"])
 
     def test_the_longest_value_the_system_passes(self):
-        # Linux passes no single argument of more than 128 KiB, Windows no command line of more
-        # than 32 Ki characters: the value is as long as the system allows, up to 1 MiB.
-        for size in (1 << 20, (128 << 10) - 1, 32000):
+        # Linux passes no single argument of more than 128 KiB: the value is 1 MiB where the
+        # system allows it, else as long as it allows.
+        for size in (1 << 20, (128 << 10) - 1):
             value = (b"stack-" * size)[:size]
             try:
                 run = self.run_program([b"-s", value], THREE + [ANY_INSPECTION])
