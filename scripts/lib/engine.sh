@@ -72,7 +72,7 @@ engine_start() {
 
   # Cgroups go under a parent of this engine's own name, which stop removes.
   local cgroup_parent
-  cgroup_parent=recompose-engine-$(basename "$ENGINE_DIR" | tr -c 'A-Za-z0-9_\n' _)
+  cgroup_parent=recompose-engine-$(echo "$ENGINE_DIR" | md5sum | cut -c1-12)
   echo "$cgroup_parent" >"$ENGINE_DIR/cgroup-parent"
   # Its own configuration file, so that /etc/docker/daemon.json does not apply, and its
   # identity key here rather than in /etc/docker.
@@ -142,24 +142,30 @@ engine_stop() {
     # never does), and a swarm would restart killed tasks, so leave the swarm and remove the
     # containers first. Everything is thrown away anyway.
     if [ -n "${DOCKER_HOST:-}" ] && timeout 10 docker info >/dev/null 2>&1; then
-      timeout 20 docker swarm leave --force >/dev/null 2>&1
+      timeout 20 docker swarm leave --force >/dev/null 2>&1 || true
       local ids
-      ids=$(timeout 10 docker ps -aq 2>/dev/null)
-      [ -n "$ids" ] && timeout 30 docker rm -f $ids >/dev/null 2>&1
+      ids=$(timeout 10 docker ps -aq 2>/dev/null) || true
+      if [ -n "$ids" ]; then
+        timeout 30 docker rm -f $ids >/dev/null 2>&1 || true
+      fi
     fi
     # dockerd stops its containerd; when it ends, the kernel ends whatever is left in its PID
     # namespace.
     local init deadline=$((SECONDS + timeout))
-    init=$(_engine_init_pid) && kill -TERM "$init" 2>/dev/null
+    if init=$(_engine_init_pid); then
+      kill -TERM "$init" 2>/dev/null || true
+    fi
     while kill -0 "$ENGINE_PID" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
       sleep 0.1
     done
     if kill -0 "$ENGINE_PID" 2>/dev/null; then
       echo "engine_stop: the engine did not end within ${timeout}s; killing it" >&2
-      init=$(_engine_init_pid) && kill -KILL "$init" 2>/dev/null
-      kill -KILL "$ENGINE_PID" 2>/dev/null
+      if init=$(_engine_init_pid); then
+        kill -KILL "$init" 2>/dev/null || true
+      fi
+      kill -KILL "$ENGINE_PID" 2>/dev/null || true
     fi
-    wait "$ENGINE_PID" 2>/dev/null
+    wait "$ENGINE_PID" 2>/dev/null || true
     ENGINE_PID=""
   fi
   if [ -n "$ENGINE_DIR" ]; then
@@ -168,11 +174,13 @@ engine_stop() {
       name=$(cat "$ENGINE_DIR/cgroup-parent")
       # cgroup v1 has one tree per controller, v2 a single one; remove the deepest first.
       for dir in /sys/fs/cgroup/"$name" /sys/fs/cgroup/*/"$name"; do
-        [ -d "$dir" ] && find "$dir" -depth -type d -exec rmdir {} + 2>/dev/null
+        if [ -d "$dir" ]; then
+          find "$dir" -depth -type d -exec rmdir {} + 2>/dev/null || true
+        fi
       done
     fi
     export PATH=${PATH#"$ENGINE_DIR/bin:"}
-    rm -rf "$ENGINE_DIR"
+    rm -rf "$ENGINE_DIR" || true
     ENGINE_DIR=""
   fi
   unset DOCKER_HOST DOCKER_CONFIG
