@@ -7,6 +7,10 @@
 
 namespace recompose {
 
+// Prepares the process's console before anything is written: a write to a closed output then
+// fails quietly instead of ending the program.
+void initConsole();
+
 // The program's arguments as UTF-8 byte strings, argv[0] first, exactly as the system passed them.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 

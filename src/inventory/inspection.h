@@ -1,0 +1,28 @@
+#pragma once
+// Inspecting one container for its configured environment and the networks it is attached to.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace recompose {
+
+// Makes the client print one JSON array: the environment list (or null), then each network name.
+// JSON keeps blanks, line feeds and quotes inside the entries intact.
+inline constexpr std::string_view kInspectionTemplate =
+    R"([{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},{{json $key}}{{end}}])";
+
+struct Inspection {
+  std::vector<std::string> Env;
+  std::vector<std::string> Networks;
+};
+
+// Reads the client's inspection output for `containerID`; errors name the container.
+Result<Inspection> decodeInspection(std::string_view containerID, std::string_view output);
+
+// Runs the client's inspection of `containerID` and decodes its output.
+Result<Inspection> inspectContainer(std::string_view containerID);
+
+}  // namespace recompose

@@ -1,0 +1,86 @@
+// recompose: lists the compose projects and swarm stacks running on a Docker host, or writes one
+// of them back as a compose file.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console.h"
+#include "inventory/inventory.h"
+#include "options.h"
+#include "stacks.h"
+
+namespace recompose {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// Reports what ended the run as one timestamped line on stderr.
+int fatal(std::string_view message) {
+  std::string line = localTimestamp();
+  line += ' ';
+  line += message;
+  if (!line.ends_with('\n')) line += '\n';
+  writeStderr(line);
+  return kExitFailure;
+}
+
+int listingMode(const Stacks& stacks) {
+  if (stacks.empty()) {
+    writeStdout("No Docker Compose projects or Docker Swarm stacks found.\n");
+    return 0;
+  }
+  writeStdout("Available stacks or Docker Compose projects to export:\n");
+  for (const auto& [key, containers] : stacks)
+    writeStdout("- " + key + "\n");
+  return 0;
+}
+
+int exportMode([[maybe_unused]] std::string_view stackName,
+               [[maybe_unused]] std::span<const Container* const> containers,
+               [[maybe_unused]] std::string_view outputFile) {
+  return fatal("Export mode is not built yet");
+}
+
+int run(const std::vector<std::string>& args) {
+  std::span<const std::string> optionArgs(args);
+  std::string_view programName;
+  if (!args.empty()) {
+    programName = args[0];
+    optionArgs = optionArgs.subspan(1);
+  }
+  ParsedCommandLine parsed = parseOptions(optionArgs);
+  if (std::holds_alternative<HelpRequest>(parsed)) {
+    writeStderr(usageText(programName));
+    return 0;
+  }
+  if (const auto* error = std::get_if<OptionError>(&parsed)) {
+    writeStderr(error->message + "\n" + usageText(programName));
+    return kExitUsage;
+  }
+  const Options& options = std::get<Options>(parsed);
+
+  Result<std::vector<Container>> containers = listContainers();
+  if (!containers.ok()) {
+    return fatal("Error fetching container list: " + containers.error().message);
+  }
+  Stacks stacks = groupStacks(containers.value());
+
+  if (options.stackName.empty()) return listingMode(stacks);
+  auto stack = stacks.find(options.stackName);
+  if (stack == stacks.end()) {
+    return fatal("Stack or project '" + options.stackName + "' not found.");
+  }
+  return exportMode(options.stackName, stack->second, options.outputFile);
+}
+
+}  // namespace
+}  // namespace recompose
+
+int main(int argc, char** argv) {
+  recompose::initConsole();
+  return recompose::run(recompose::commandLineArguments(argc, argv));
+}

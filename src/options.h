@@ -1,0 +1,33 @@
+#pragma once
+// The command line: the -s and -o options, help, option errors and the usage text.
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace recompose {
+
+inline constexpr std::string_view kDefaultOutputFile = "docker-compose.yml";
+
+struct Options {
+  std::string stackName;  // empty: list the stacks
+  std::string outputFile{kDefaultOutputFile};
+};
+
+struct HelpRequest {};
+
+struct OptionError {
+  std::string message;  // one line, without its line feed
+};
+
+using ParsedCommandLine = std::variant<Options, HelpRequest, OptionError>;
+
+// Parses the arguments that follow the program's name. Parsing stops at the first argument that
+// is not an option, or at "--"; the rest is ignored.
+ParsedCommandLine parseOptions(std::span<const std::string> args);
+
+// The usage text, every line ending in a line feed, naming the program as `programName`.
+std::string usageText(std::string_view programName);
+
+}  // namespace recompose

@@ -1,0 +1,32 @@
+#include "stacks.h"
+
+namespace recompose {
+
+namespace {
+
+std::string_view label(const Container& container, std::string_view key) {
+  auto found = container.Labels.find(key);
+  return found == container.Labels.end() ? std::string_view() : std::string_view(found->second);
+}
+
+}  // namespace
+
+std::string_view stackKey(const Container& container) {
+  std::string_view stackNamespace = label(container, kStackNamespaceLabel);
+  return stackNamespace.empty() ? label(container, kProjectLabel) : stackNamespace;
+}
+
+Stacks groupStacks(const std::vector<Container>& containers) {
+  Stacks stacks;
+  for (const Container& container : containers) {
+    std::string_view key = stackKey(container);
+    if (key.empty()) continue;
+    auto entry = stacks.find(key);
+    if (entry == stacks.end())
+      entry = stacks.emplace(std::string(key), Stacks::mapped_type()).first;
+    entry->second.push_back(&container);
+  }
+  return stacks;
+}
+
+}  // namespace recompose

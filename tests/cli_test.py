@@ -1,0 +1,372 @@
+"""Runs the built program against the fake docker client and checks what a user would see.
+
+Usage: cli_test.py PROGRAM FAKE_DOCKER_DIR [unittest options]
+"""
+
+import datetime
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = ""
+FAKE_DIR = ""
+FAKE_NAME = "docker.exe" if os.name == "nt" else "docker"
+
+LISTING_TEMPLATE = (b'{{.ID}} {{.Names}} {{.Image}} {{.Label "com.docker.compose.project"}} '
+                    b'{{.Label "com.docker.stack.namespace"}}')
+INSPECTION_TEMPLATE = (b"[{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},"
+                       b"{{json $key}}{{end}}]")
+NONE_FOUND = b"No Docker Compose projects or Docker Swarm stacks found.\n"
+HEADER = b"Available stacks or Docker Compose projects to export:\n"
+FATAL_LINE = re.compile(rb"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) ([^\n]*)\n\Z")
+
+
+def usage(name):
+    return (b"Usage of " + name + b":\n"
+            b"  -o string\n"
+            b"    \tSpecify the output file for the YAML. (default \"docker-compose.yml\")\n"
+            b"  -s string\n"
+            b"    \tSpecify the stack or project name to export.\n")
+
+
+def escape(data):
+    """Writes bytes as scenario TEXT: printable ASCII as it is, everything else as \\xHH."""
+    return "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else "\\x%02x" % b for b in data)
+
+
+def ps(*lines, end=b"\n"):
+    """Scenario directives for a listing that prints `lines`, each followed by `end`."""
+    return ["ps print " + escape(line + end) for line in lines]
+
+
+def inspect(container_id, env=None, networks=()):
+    """A scenario directive for an inspection that succeeds as the real client's would."""
+    output = json.dumps([env, *networks], separators=(",", ":")).encode() + b"\n"
+    return "inspect %s print %s" % (container_id, escape(output))
+
+
+ANY_INSPECTION = inspect("*", ["A=1"], ["default"])
+
+
+def listing(*keys):
+    return HEADER + b"".join(b"- " + key + b"\n" for key in keys)
+
+
+def ps_call():
+    return [b"ps", b"--format", LISTING_TEMPLATE]
+
+
+def inspect_call(container_id):
+    return [b"inspect", b"--format", INSPECTION_TEMPLATE, container_id]
+
+
+class Run:
+    def __init__(self, process, log_path):
+        self.code = process.returncode
+        self.stdout = process.stdout
+        self.stderr = process.stderr
+        self.calls = []
+        if os.path.exists(log_path):
+            with open(log_path, "rb") as log:
+                data = log.read()
+            pos = 0
+            while pos < len(data):
+                end = data.index(b"\n", pos)
+                count, pos = int(data[pos:end]), end + 1
+                call = []
+                for _ in range(count):
+                    colon = data.index(b":", pos)
+                    length, pos = int(data[pos:colon]), colon + 1
+                    call.append(data[pos:pos + length])
+                    pos += length + 1
+                self.calls.append(call)
+
+
+UNSET = object()
+
+
+class CliTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="recompose-cli-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path_in(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None):
+        """Runs the program with the fake docker; `path` replaces PATH (UNSET removes it)."""
+        scenario_path = self.path_in("scenario")
+        log_path = self.path_in("calls.log")
+        if os.path.exists(log_path):
+            os.remove(log_path)
+        with open(scenario_path, "w", encoding="ascii", newline="\n") as file:
+            file.write("".join(line + "\n" for line in scenario))
+        environment = dict(os.environ, FAKE_DOCKER_SCENARIO=scenario_path,
+                           FAKE_DOCKER_LOG=log_path, **(env or {}))
+        if path is UNSET:
+            del environment["PATH"]
+        else:
+            environment["PATH"] = FAKE_DIR if path is None else path
+        process = subprocess.run([argv0 or PROGRAM, *args], executable=PROGRAM, env=environment,
+                                 cwd=cwd or self.dir, capture_output=True, timeout=120)
+        return Run(process, log_path)
+
+    def assertFatal(self, run, message):
+        """The run ended with the fatal-error line `message` and nothing else."""
+        self.assertEqual(run.stdout, b"")
+        match = FATAL_LINE.match(run.stderr)
+        self.assertIsNotNone(match, run.stderr)
+        self.assertEqual(match.group(2), message)
+        self.assertEqual(run.code, 1)
+
+    def assertListing(self, run, expected):
+        self.assertEqual((run.stdout, run.stderr, run.code), (expected, b"", 0))
+
+
+class OptionsTest(CliTest):
+    def test_help_writes_only_the_usage_text(self):
+        for args in (["-h"], ["--help"], ["-help=1"], ["--h"], ["-s", "web", "-h", "-x"]):
+            with self.subTest(args=args):
+                run = self.run_program(args, ps(b"c1 web nginx shop"))
+                self.assertEqual((run.stdout, run.stderr, run.code), (b"", usage(PROGRAM.encode()), 0))
+                self.assertEqual(run.calls, [])
+
+    def test_option_errors_write_the_message_and_the_usage_text(self):
+        cases = [
+            (["-s"], b"flag needs an argument: -s"),
+            (["-s", "web", "-o"], b"flag needs an argument: -o"),
+            (["-x"], b"flag provided but not defined: -x"),
+            (["-S", "web"], b"flag provided but not defined: -S"),
+            (["--stack=web"], b"flag provided but not defined: -stack"),
+            (["---s"], b"bad flag syntax: ---s"),
+            (["-=x"], b"bad flag syntax: -=x"),
+            (["-s", "web", "--=x", "-h"], b"bad flag syntax: --=x"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                run = self.run_program(args, ps(b"c1 web nginx shop"))
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.stderr, message + b"\n" + usage(PROGRAM.encode()))
+                self.assertEqual(run.code, 2)
+                self.assertEqual(run.calls, [])
+
+    def test_usage_names_the_program_as_invoked(self):
+        for argv0 in ("recompose", "./odd name/recompose", ""):
+            with self.subTest(argv0=argv0):
+                run = self.run_program(["-h"], argv0=argv0 or None)
+                self.assertEqual(run.stderr, usage((argv0 or PROGRAM).encode()))
+
+    def test_stack_name_is_looked_up_exactly(self):
+        cases = [
+            (["-s", "Web"], b"Web"),
+            (["--s=web2", "--o=out.yml"], b"web2"),
+            (["-s=a=b"], b"a=b"),
+            (["-s", "-o"], b"-o"),
+            (["-s", "a", "-s", "b"], b"b"),
+            (["-s", " web"], b" web"),
+        ]
+        for args, name in cases:
+            with self.subTest(args=args):
+                run = self.run_program(args, ps(b"c1 web nginx web") + [ANY_INSPECTION])
+                self.assertFatal(run, b"Stack or project '" + name + b"' not found.")
+                # Every container was listed and inspected before the lookup.
+                self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+
+    def test_empty_or_ignored_stack_name_means_listing(self):
+        for args in ([], ["-s="], ["-s", ""], ["web", "-s", "web"], ["--", "-s", "web"],
+                     ["-", "-s", "web"], ["-o", "out.yml"]):
+            with self.subTest(args=args):
+                run = self.run_program(args, ps(b"c1 web nginx web") + [ANY_INSPECTION])
+                self.assertListing(run, listing(b"web"))
+                self.assertFalse(os.path.exists(self.path_in("out.yml")))
+
+
+class ListingTest(CliTest):
+    def test_no_containers(self):
+        run = self.run_program()
+        self.assertListing(run, NONE_FOUND)
+        self.assertEqual(run.calls, [ps_call()])
+        self.assertEqual(len(LISTING_TEMPLATE), 109)
+
+    def test_containers_without_grouping_labels(self):
+        run = self.run_program([], ps(b"c1 web nginx", b"c2 db postgres") + [ANY_INSPECTION])
+        self.assertListing(run, NONE_FOUND)
+        self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
+
+    def test_groups_by_namespace_then_project_in_byte_order(self):
+        lines = [
+            b"c1 shop_web_1 nginx shop ",
+            b"c2 shop_db_1 postgres shop",
+            b"c3 shop_cache_1 redis shop  ",
+            b"c4 svc.1 nginx compose swarm",  # the namespace wins over the project
+            b"c5 lone alpine",
+            b"",
+            b"short line",
+            b"c6 only-ns nginx  ns-only",  # the empty project vanishes between the blanks
+            b"c7 x img alpha",
+            b"c8 y img proj Beta more words",
+            b"c1 dup img shop",  # a repeated ID is inspected again
+        ]
+        scenario = ps(*lines) + [inspect("c%d" % i, ["A=1"]) for i in range(1, 9)]
+        run = self.run_program([], scenario)
+        self.assertListing(run, listing(b"Beta", b"alpha", b"ns-only", b"shop", b"swarm"))
+        ids = [b"c1", b"c2", b"c3", b"c4", b"c5", b"c6", b"c7", b"c8", b"c1"]
+        self.assertEqual(run.calls, [ps_call()] + [inspect_call(i) for i in ids])
+
+    @unittest.skipUnless(os.name == "posix", "POSIX pipes and signals")
+    def test_closed_standard_output_does_not_change_the_exit_status(self):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        scenario = self.path_in("scenario")
+        with open(scenario, "w") as file:
+            file.write("".join(line + "\n" for line in ps(b"c1 web nginx shop") + [ANY_INSPECTION]))
+        environment = dict(os.environ, FAKE_DOCKER_SCENARIO=scenario, PATH=FAKE_DIR,
+                           FAKE_DOCKER_LOG=self.path_in("calls.log"))
+        process = subprocess.run([PROGRAM], env=environment, stdout=write_end,
+                                 stderr=subprocess.PIPE, timeout=60)
+        os.close(write_end)
+        self.assertEqual((process.returncode, process.stderr), (0, b""))
+
+    def test_reads_crlf_lines_and_a_last_line_without_line_feed(self):
+        scenario = ps(b"c1 a img p1", end=b"\r\n") + ps(b"c2 b img p2", end=b"") + [ANY_INSPECTION]
+        run = self.run_program([], scenario)
+        self.assertListing(run, listing(b"p1", b"p2"))
+        self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
+
+    def test_keeps_key_bytes_unchanged(self):
+        key = b"caf\xc3\xa9\xff\x01"
+        run = self.run_program([], ps(b"c1 a img " + key) + [ANY_INSPECTION])
+        self.assertListing(run, listing(key))
+
+    def test_drains_output_larger_than_a_pipe_holds(self):
+        scenario = ["ps repeat 300000 skipped line\\n"] + ps(b"c1 a img big") + [ANY_INSPECTION]
+        run = self.run_program([], scenario)
+        self.assertListing(run, listing(b"big"))
+        self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+
+    def test_reads_a_line_of_the_longest_length(self):
+        prefix = b"c1 n img p "
+        key = b"k" * (65535 - len(prefix))
+        # A carriage return before the line feed counts towards the length.
+        for line, end in ((prefix + key, b"\n"), (prefix + key[1:], b"\r\n"), (prefix + key, b"")):
+            with self.subTest(end=end):
+                run = self.run_program([], ps(line, end=end) + [ANY_INSPECTION])
+                self.assertListing(run, listing(line[len(prefix):]))
+
+    def test_stops_at_a_line_that_is_too_long(self):
+        too_long = b"c2 n img " + b"k" * (65536 - 9)
+        for last in (b"\n", b""):
+            with self.subTest(last=last):
+                scenario = ps(b"c1 a img p1", too_long + last, b"c3 b img p3") + [ANY_INSPECTION]
+                run = self.run_program([], scenario)
+                self.assertFatal(run, b"Error fetching container list: line reader: token too long")
+                self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+
+
+class FailureTest(CliTest):
+    def test_listing_failures_end_the_run(self):
+        cases = [
+            (["ps print c1 a img p1\\n", "ps exit 3"], b"exit status 3"),
+            (["ps exit 255"], b"exit status 255"),
+            (["ps print c1 a img p1\\n", "ps signal 9"], b"signal: killed"),
+            (["ps signal 15"], b"signal: terminated"),
+            (["ps signal 11"], b"signal: segmentation fault"),
+        ]
+        for scenario, message in cases:
+            for args in ([], ["-s", "p1"]):
+                with self.subTest(scenario=scenario, args=args):
+                    run = self.run_program(args, scenario + [ANY_INSPECTION])
+                    self.assertFatal(run, b"Error fetching container list: " + message)
+                    self.assertEqual(run.calls, [ps_call()])
+
+    def test_inspection_failures_end_the_run(self):
+        cases = [
+            ([], b"exit status 1"),  # the container is gone
+            (["inspect c2 exit 7"], b"exit status 7"),
+            (["inspect c2 signal 6"], b"signal: aborted"),
+            (["inspect c2 print A=1  bridge \\n"], b"inspect c2: output is not valid JSON"),
+            (['inspect c2 print ["A=1"]'], b"inspect c2: environment is neither an array nor null"),
+        ]
+        for extra, message in cases:
+            with self.subTest(extra=extra):
+                scenario = ps(b"c1 a img p", b"c2 b img p", b"c3 c img p")
+                scenario += [inspect("c1"), inspect("c3")] + extra
+                run = self.run_program([], scenario)
+                self.assertFatal(run, b"Error fetching container list: " + message)
+                self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
+
+    def test_fatal_line_carries_the_local_time(self):
+        run = self.run_program([], ["ps exit 1"], env={"TZ": "XYZ-14"} if os.name == "posix" else {})
+        self.assertFatal(run, b"Error fetching container list: exit status 1")
+        stamp = datetime.datetime.strptime(FATAL_LINE.match(run.stderr).group(1).decode(),
+                                           "%Y/%m/%d %H:%M:%S")
+        zone = datetime.timezone(datetime.timedelta(hours=14)) if os.name == "posix" else None
+        now = datetime.datetime.now(zone).replace(tzinfo=None)
+        self.assertLess(abs((now - stamp).total_seconds()), 120)
+
+
+class LookupTest(CliTest):
+    NOT_FOUND = b'Error fetching container list: exec: "docker": executable file not found in $PATH'
+    RELATIVE = (b'Error fetching container list: exec: "docker": '
+                b"cannot run executable found relative to current directory")
+
+    def make_dir(self, name):
+        os.makedirs(self.path_in(name), exist_ok=True)
+        return self.path_in(name)
+
+    def copy_fake(self, name):
+        shutil.copy(os.path.join(FAKE_DIR, FAKE_NAME), os.path.join(self.make_dir(name), FAKE_NAME))
+
+    def test_no_search_path(self):
+        for path in ("", UNSET):
+            with self.subTest(path=path):
+                run = self.run_program([], path=path)
+                self.assertFatal(run, self.NOT_FOUND)
+                self.assertEqual(run.calls, [])
+
+    def test_skips_directories_and_files_without_execute_bits(self):
+        os.makedirs(self.path_in("has-dir", FAKE_NAME))
+        with open(os.path.join(self.make_dir("has-file"), FAKE_NAME), "wb") as file:
+            file.write(b"#!/bin/sh\necho c1 a img wrong\n")
+        os.chmod(os.path.join(self.path_in("has-file"), FAKE_NAME), 0o644)
+        searched = [self.path_in("missing"), self.path_in("has-dir"), self.path_in("has-file")]
+        run = self.run_program([], ps(b"c1 a img right") + [ANY_INSPECTION],
+                               path=os.pathsep.join(searched + [FAKE_DIR]))
+        self.assertListing(run, listing(b"right"))
+        run = self.run_program([], path=os.pathsep.join(searched))
+        self.assertFatal(run, self.NOT_FOUND)
+
+    def test_refuses_a_match_through_the_current_directory(self):
+        self.copy_fake("rel")
+        shutil.copy(os.path.join(FAKE_DIR, FAKE_NAME), self.path_in(FAKE_NAME))
+        for path in ("rel", "./rel", os.pathsep + FAKE_DIR, FAKE_NAME + os.pathsep + "rel"):
+            with self.subTest(path=path):
+                run = self.run_program([], path=path)
+                self.assertFatal(run, self.RELATIVE)
+                self.assertEqual(run.calls, [])
+
+    def test_relative_entries_without_a_match_do_not_matter(self):
+        self.make_dir("empty")
+        run = self.run_program([], path=os.pathsep.join(["empty", "nowhere", FAKE_DIR]))
+        self.assertListing(run, NONE_FOUND)
+
+    @unittest.skipUnless(os.name == "posix", "POSIX exec semantics")
+    def test_reports_a_program_that_cannot_start(self):
+        bad = os.path.join(self.make_dir("bad"), "docker")
+        with open(bad, "wb") as file:
+            file.write(b"\x7fELF not really\n")
+        os.chmod(bad, 0o755)
+        run = self.run_program([], path=self.path_in("bad") + os.pathsep + FAKE_DIR)
+        self.assertFatal(run, b"Error fetching container list: fork/exec " + bad.encode() +
+                         b": Exec format error")
+
+
+if __name__ == "__main__":
+    PROGRAM, FAKE_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -1,0 +1,157 @@
+// A stand-in for the docker client in tests: answers "ps" and "inspect" from a scenario file and
+// appends the arguments of every call to a log.
+//
+// FAKE_DOCKER_SCENARIO names the scenario file: one directive per line, lines starting with '#'
+// ignored. TEXT is the rest of the line after one blank; in it "\\" is a backslash, "\n" a line
+// feed and "\xHH" the byte HH; every other byte stands for itself.
+//
+//   ps print TEXT              append TEXT to the output of "ps"
+//   ps repeat N TEXT           append TEXT N times
+//   ps exit N                  exit with code N once the output is written (default 0)
+//   ps signal N                raise signal N once the output is written
+//   inspect ID print TEXT      the same four for "inspect ... ID"; the ID "*" serves every ID
+//   inspect ID repeat N TEXT   that has no directive of its own
+//   inspect ID exit N
+//   inspect ID signal N
+//
+// An inspection of an ID that the scenario does not mention prints nothing and exits with 1, as
+// the real client does for a container that does not exist. A call other than "ps" or "inspect"
+// exits with 125.
+//
+// FAKE_DOCKER_LOG names the log. Each call appends the number of arguments on a line of its own,
+// then every argument (program name excluded) as "LENGTH:BYTES\n".
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+void useBinaryStdout() {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void appendLog(const char* path, int argc, char** argv) {
+  std::string record = std::to_string(argc - 1) + "\n";
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    record += std::to_string(arg.size()) + ":";
+    record += arg;
+    record += "\n";
+  }
+  if (std::FILE* log = std::fopen(path, "ab")) {
+    std::fwrite(record.data(), 1, record.size(), log);
+    std::fclose(log);
+  }
+}
+
+std::string unescape(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      bytes += text[i];
+    } else if (text[i + 1] == 'n') {
+      bytes += '\n';
+      ++i;
+    } else if (text[i + 1] == 'x' && i + 3 < text.size()) {
+      bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 2, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      bytes += text[i + 1];
+      ++i;
+    }
+  }
+  return bytes;
+}
+
+// Takes the next blank-separated word off the front of `line`.
+std::string_view word(std::string_view& line) {
+  std::size_t blank = line.find(' ');
+  std::string_view first = line.substr(0, blank);
+  line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
+  return first;
+}
+
+struct Directive {
+  std::string_view verb;
+  std::string_view rest;
+};
+
+// The directives for `target` ("ps", or the ID of an inspection), in file order.
+std::vector<Directive> directivesFor(std::string_view scenario, bool inspect,
+                                     std::string_view target) {
+  std::vector<Directive> own, wildcard;
+  while (!scenario.empty()) {
+    std::size_t end = scenario.find('\n');
+    std::string_view line = scenario.substr(0, end);
+    scenario.remove_prefix(end == std::string_view::npos ? scenario.size() : end + 1);
+    if (line.empty() || line[0] == '#') continue;
+    std::string_view kind = word(line);
+    if (!inspect && kind == "ps") {
+      own.push_back({word(line), line});
+    } else if (inspect && kind == "inspect") {
+      std::string_view id = word(line);
+      std::string_view verb = word(line);
+      if (id == target) own.push_back({verb, line});
+      if (id == "*") wildcard.push_back({verb, line});
+    }
+  }
+  return own.empty() ? wildcard : own;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  useBinaryStdout();
+  if (const char* log = std::getenv("FAKE_DOCKER_LOG")) appendLog(log, argc, argv);
+
+  std::string_view command = argc > 1 ? argv[1] : "";
+  bool inspect = command == "inspect";
+  if (!inspect && command != "ps") return 125;
+  const char* scenarioPath = std::getenv("FAKE_DOCKER_SCENARIO");
+  std::string scenario = scenarioPath ? readFile(scenarioPath) : std::string();
+  std::vector<Directive> directives =
+      directivesFor(scenario, inspect, inspect ? std::string_view(argv[argc - 1]) : "ps");
+  if (inspect && directives.empty()) return 1;
+
+  int exitCode = 0;
+  int signal = 0;
+  for (auto [verb, rest] : directives) {
+    if (verb == "print") {
+      std::string text = unescape(rest);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (verb == "repeat") {
+      long count = std::stol(std::string(word(rest)));
+      std::string text = unescape(rest);
+      for (long i = 0; i < count; ++i)
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (verb == "exit") {
+      exitCode = std::stoi(std::string(rest));
+    } else if (verb == "signal") {
+      signal = std::stoi(std::string(rest));
+    }
+  }
+  std::fflush(stdout);
+  if (signal != 0) {
+    std::signal(signal, SIG_DFL);  // a sanitizer's handler would turn the signal into an exit code
+    std::raise(signal);
+  }
+  return exitCode;
+}

@@ -1,0 +1,83 @@
+#include "inventory/inspection.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace recompose {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(InspectionTemplate, IsPassedAsWritten) {
+  EXPECT_EQ(kInspectionTemplate,
+            "[{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},"
+            "{{json $key}}{{end}}]");
+}
+
+TEST(DecodeInspection, KeepsEnvironmentEntriesWhole) {
+  auto inspection = decodeInspection(
+      "c1", R"([["JAVA_OPTS=-Xms1m  -Xmx2m","MOTD=line1\nline2","Q=\"a\" \u003cb\u003e"],)"
+            R"("shop_back","shop_default"])"
+            "\n");
+  ASSERT_TRUE(inspection.ok()) << inspection.error().message;
+  EXPECT_THAT(inspection.value().Env,
+              ElementsAre("JAVA_OPTS=-Xms1m  -Xmx2m", "MOTD=line1\nline2", "Q=\"a\" <b>"));
+  EXPECT_THAT(inspection.value().Networks, ElementsAre("shop_back", "shop_default"));
+}
+
+TEST(DecodeInspection, ReadsNullEnvironmentAndNoNetworks) {
+  auto noEnv = decodeInspection("c1", "[null,\"bridge\"]\n");
+  ASSERT_TRUE(noEnv.ok());
+  EXPECT_THAT(noEnv.value().Env, IsEmpty());
+  EXPECT_THAT(noEnv.value().Networks, ElementsAre("bridge"));
+
+  auto nothing = decodeInspection("c1", "[null]\r\n");
+  ASSERT_TRUE(nothing.ok());
+  EXPECT_THAT(nothing.value().Env, IsEmpty());
+  EXPECT_THAT(nothing.value().Networks, IsEmpty());
+}
+
+TEST(DecodeInspection, KeepsOrderAndRepeats) {
+  auto inspection = decodeInspection("c1", R"([["B=2","A=1","B=2"],"z","a","z"])");
+  ASSERT_TRUE(inspection.ok());
+  EXPECT_THAT(inspection.value().Env, ElementsAre("B=2", "A=1", "B=2"));
+  EXPECT_THAT(inspection.value().Networks, ElementsAre("z", "a", "z"));
+}
+
+struct MalformedCase {
+  std::string output;
+  std::string message;
+};
+
+class DecodeMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(DecodeMalformed, NamesTheContainerAndTheFault) {
+  auto inspection = decodeInspection("abc123", GetParam().output);
+  ASSERT_FALSE(inspection.ok());
+  EXPECT_EQ(inspection.error().message, "inspect abc123: " + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeMalformed,
+    ::testing::Values(
+        MalformedCase{"", "output is not valid JSON"},
+        MalformedCase{"A=1 B=2  bridge \n", "output is not valid JSON"},
+        MalformedCase{"[null,\"bridge\"] x", "output is not valid JSON"},
+        MalformedCase{"[null][null]", "output is not valid JSON"},
+        MalformedCase{"[\"A=1\",\"bridge\"", "output is not valid JSON"},
+        MalformedCase{"{}", "output is not an array that begins with the environment"},
+        MalformedCase{"[]", "output is not an array that begins with the environment"},
+        MalformedCase{"\"A=1\"", "output is not an array that begins with the environment"},
+        MalformedCase{"[\"A=1\",\"bridge\"]", "environment is neither an array nor null"},
+        MalformedCase{"[{\"A\":\"1\"}]", "environment is neither an array nor null"},
+        MalformedCase{"[[\"A=1\",2]]", "environment entry is not a string"},
+        MalformedCase{"[[null]]", "environment entry is not a string"},
+        MalformedCase{"[null,\"bridge\",null]", "network name is not a string"},
+        MalformedCase{"[null,[\"bridge\"]]", "network name is not a string"}));
+
+}  // namespace
+}  // namespace recompose

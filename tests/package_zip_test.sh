@@ -1,0 +1,57 @@
+#!/bin/sh
+# Builds the zip archive from a configured Windows build folder, unpacks it and checks what a
+# Windows user gets: recompose.exe and README.md, and a program that needs no DLL of the compiler's.
+# With an emulator command (such as a Wine wrapper) the unpacked program's -h is run as well.
+# Usage: tests/package_zip_test.sh BUILD_DIR VERSION CPACK OBJDUMP [EMULATOR...]
+set -eu
+
+build=$1
+version=$2
+cpack=$3
+objdump=$4
+shift 4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  echo "FAIL: cpack could not build the archive" >&2
+  exit 1
+fi
+zip=$work/out/recompose-$version-win64.zip
+[ -f "$zip" ] || { echo "FAIL: no $(basename "$zip") in: $(ls "$work/out")" >&2; exit 1; }
+
+mkdir "$work/root"
+(cd "$work/root" && cmake -E tar xf "$zip")
+top=$work/root/recompose-$version-win64
+files=$(cd "$work/root" && find . -type f | sort | tr '\n' ' ')
+expected="./recompose-$version-win64/README.md ./recompose-$version-win64/recompose.exe "
+[ "$files" = "$expected" ] || fail "archive holds: $files"
+
+# Every DLL it imports must come with Windows, none with the compiler (libstdc++, libgcc, pthreads).
+dlls=$("$objdump" -p "$top/recompose.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')
+echo "imports: $dlls"
+[ -n "$dlls" ] || fail "no import table read from recompose.exe"
+for dll in $dlls; do
+  case $dll in
+    lib* | LIB*) fail "recompose.exe needs $dll, which Windows does not have" ;;
+  esac
+done
+
+if [ $# -gt 0 ]; then
+  status=0
+  "$@" "$top/recompose.exe" -h >"$work/stdout" 2>"$work/stderr" || status=$?
+  [ "$status" -eq 0 ] || fail "recompose.exe -h exited with status $status"
+  [ ! -s "$work/stdout" ] || fail "recompose.exe -h wrote to stdout"
+  grep -q '^Usage of .*recompose\(\.exe\)\{0,1\}:$' "$work/stderr" ||
+    { fail "recompose.exe -h wrote no usage line to stderr:"; cat "$work/stderr" >&2; }
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "archive $(basename "$zip") holds the program and its README"
