@@ -76,7 +76,7 @@ def readback(path, inspect_path, stack):
     if problems:
         print("%s: read back with PyYAML:\n  %s" % (path, "\n  ".join(problems)), file=sys.stderr)
         return 1
-    print("%d services, %d environment strings, %d network names" % (len(want), env_count, net_count))
+    print("%d services/%d env/%d networks" % (len(want), env_count, net_count))
     return 0
 
 
