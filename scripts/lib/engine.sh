@@ -5,7 +5,7 @@
 #                        client first on PATH as `docker`; returns once `docker info` answers
 #   engine_stop          stop the engine and remove DIR; safe to call more than once and from
 #                        an EXIT trap, also when engine_start failed half way
-#   engine_log [LINES]   print the end of the engine's log to standard error
+#   engine_log           print the end of the engine's log to standard error
 #
 # The engine runs in network, mount and PID namespaces of its own: its bridges, veth pairs,
 # swarm ports (127.0.0.1:2377) and overlay interfaces live in a network namespace that vanishes
@@ -28,7 +28,7 @@ ENGINE_PID=""
 engine_log() {
   [ -n "$ENGINE_DIR" ] && [ -f "$ENGINE_DIR/dockerd.log" ] || return 0
   echo "--- last lines of $ENGINE_DIR/dockerd.log:" >&2
-  tail -n "${1:-30}" "$ENGINE_DIR/dockerd.log" >&2
+  tail -n 30 "$ENGINE_DIR/dockerd.log" >&2
 }
 
 engine_start() {
@@ -129,10 +129,9 @@ EOF
 
 # PID (as the host sees it) of the namespace's first process: dockerd.
 _engine_init_pid() {
-  local children
-  children=$(cat "/proc/$ENGINE_PID/task/$ENGINE_PID/children" 2>/dev/null) || return 1
-  set -- $children
-  [ -n "${1:-}" ] && echo "$1"
+  local pid=""
+  read -r pid _ 2>/dev/null <"/proc/$ENGINE_PID/task/$ENGINE_PID/children" || true
+  [ -n "$pid" ] && echo "$pid"
 }
 
 engine_stop() {
@@ -143,10 +142,10 @@ engine_stop() {
     # containers first. Everything is thrown away anyway.
     if [ -n "${DOCKER_HOST:-}" ] && timeout 10 docker info >/dev/null 2>&1; then
       timeout 20 docker swarm leave --force >/dev/null 2>&1 || true
-      local ids
-      ids=$(timeout 10 docker ps -aq 2>/dev/null) || true
-      if [ -n "$ids" ]; then
-        timeout 30 docker rm -f $ids >/dev/null 2>&1 || true
+      local ids=()
+      mapfile -t ids < <(timeout 10 docker ps -aq 2>/dev/null)
+      if [ ${#ids[@]} -gt 0 ]; then
+        timeout 30 docker rm -f "${ids[@]}" >/dev/null 2>&1 || true
       fi
     fi
     # dockerd stops its containerd; when it ends, the kernel ends whatever is left in its PID
