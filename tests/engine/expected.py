@@ -69,8 +69,19 @@ def readback(path, inspect_path, stack):
         problems.append("services %r, expected %r" % (sorted(got), sorted(want)))
     env_count = net_count = 0
     for name, service in want.items():
-        if got.get(name) != service:
-            problems.append("service %r reads back as %r, expected %r" % (name, got.get(name), service))
+        read = got.get(name)
+        if not isinstance(read, dict) or set(read) != set(service):
+            problems.append("service %r reads back as %r, expected %r" % (name, read, service))
+            continue
+        for key, value in service.items():
+            if read[key] == value:
+                continue
+            if isinstance(value, list) and isinstance(read[key], list) and len(read[key]) == len(value):
+                for i, (r, v) in enumerate(zip(read[key], value)):
+                    if r != v:
+                        problems.append("%s %s[%d] reads back as %r, expected %r" % (name, key, i, r, v))
+            else:
+                problems.append("%s %s reads back as %r, expected %r" % (name, key, read[key], value))
         env_count += len(service.get("environment", []))
         net_count += len(service.get("networks", []))
     if problems:
