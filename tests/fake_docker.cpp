@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -48,10 +50,10 @@ std::string readFile(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void appendLog(const char* path, int argc, char** argv) {
-  std::string record = std::to_string(argc - 1) + "\n";
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
+void appendLog(const char* path, const std::vector<std::string>& args) {
+  std::string record = std::to_string(args.size() - 1) + "\n";
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
     record += std::to_string(arg.size()) + ":";
     record += arg;
     record += "\n";
@@ -120,15 +122,17 @@ std::vector<Directive> directivesFor(std::string_view scenario, bool inspect,
 
 int main(int argc, char** argv) {
   useBinaryStdout();
-  if (const char* log = std::getenv("FAKE_DOCKER_LOG")) appendLog(log, argc, argv);
+  // The arguments as the program itself reads them; on Windows argv is in the ANSI code page.
+  std::vector<std::string> args = recompose::commandLineArguments(argc, argv);
+  if (const char* log = std::getenv("FAKE_DOCKER_LOG")) appendLog(log, args);
 
-  std::string_view command = argc > 1 ? argv[1] : "";
+  std::string_view command = args.size() > 1 ? std::string_view(args[1]) : "";
   bool inspect = command == "inspect";
   if (!inspect && command != "ps") return 125;
   const char* scenarioPath = std::getenv("FAKE_DOCKER_SCENARIO");
   std::string scenario = scenarioPath ? readFile(scenarioPath) : std::string();
   std::vector<Directive> directives =
-      directivesFor(scenario, inspect, inspect ? std::string_view(argv[argc - 1]) : "ps");
+      directivesFor(scenario, inspect, inspect ? std::string_view(args.back()) : "ps");
   if (inspect && directives.empty()) return 1;
 
   int exitCode = 0;

@@ -1,0 +1,49 @@
+// Whole-file output on Windows, through the wide API so that any path can be named.
+
+#include <windows.h>
+
+#include "compose/file_output.h"
+#include "windows_text.h"
+
+namespace recompose {
+
+namespace {
+
+Error fileError(std::string_view step, const std::string& path, DWORD code) {
+  std::string message(step);
+  message += ' ';
+  message += path;
+  message += ": ";
+  message += systemErrorText(code);
+  return Error{std::move(message)};
+}
+
+}  // namespace
+
+Status writeWholeFile(const std::string& path, std::string_view data) {
+  // Windows has no permission bits to give: a created file is an ordinary, writable file.
+  std::optional<std::wstring> widePath = toWide(path);
+  if (!widePath) return fileError("open", path, ERROR_NO_UNICODE_TRANSLATION);
+  HANDLE file = CreateFileW(widePath->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return fileError("open", path, GetLastError());
+
+  Status status;
+  while (!data.empty()) {
+    DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
+    DWORD written = 0;
+    if (!WriteFile(file, data.data(), chunk, &written, nullptr)) {
+      status = fileError("write", path, GetLastError());
+      break;
+    }
+    if (written == 0) {
+      status = fileError("write", path, ERROR_WRITE_FAULT);
+      break;
+    }
+    data.remove_prefix(written);
+  }
+  if (!CloseHandle(file) && status.ok()) status = fileError("close", path, GetLastError());
+  return status;
+}
+
+}  // namespace recompose

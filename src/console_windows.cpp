@@ -1,0 +1,79 @@
+// The console on Windows: the wide command line as UTF-8, output without any newline translation,
+// local time from the system clock.
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "console.h"
+#include "windows_text.h"
+
+namespace recompose {
+
+namespace {
+
+void writeAll(DWORD which, std::string_view text) {
+  HANDLE handle = GetStdHandle(which);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
+  DWORD mode;
+  if (GetConsoleMode(handle, &mode)) {
+    // A console shows characters, not bytes: give it UTF-16 whatever its code page is.
+    std::wstring wide = toWideForDisplay(text);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+      DWORD written = 0;
+      DWORD chunk = rest.size() > 16384 ? 16384 : static_cast<DWORD>(rest.size());
+      if (!WriteConsoleW(handle, rest.data(), chunk, &written, nullptr) || written == 0) return;
+      rest.remove_prefix(written);
+    }
+    return;
+  }
+  // A file or a pipe gets the bytes unchanged.
+  while (!text.empty()) {
+    DWORD written = 0;
+    DWORD chunk = text.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(text.size());
+    if (!WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
+    text.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+void initConsole() {
+  // Nothing to prepare: a write to a closed pipe fails with ERROR_NO_DATA, which writeAll ignores,
+  // and every output goes through the handles untranslated.
+}
+
+std::vector<std::string> commandLineArguments(int, char**) {
+  // The C runtime's argv went through the ANSI code page; the wide command line is the original.
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  if (wide == nullptr) return args;
+  args.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i)
+    args.push_back(toUtf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+void writeStdout(std::string_view text) {
+  writeAll(STD_OUTPUT_HANDLE, text);
+}
+
+void writeStderr(std::string_view text) {
+  writeAll(STD_ERROR_HANDLE, text);
+}
+
+std::string localTimestamp() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u/%02u/%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+                now.wHour, now.wMinute, now.wSecond);
+  return text;
+}
+
+}  // namespace recompose

@@ -1,0 +1,180 @@
+"""Runs the Windows program under an emulator (Wine) against the fake docker client and checks
+what differs on Windows: lookup through PATHEXT and the current directory, batch files, wide
+command lines, line feeds without carriage returns, exit-status texts.
+
+Usage: cli_windows_test.py PROGRAM FAKE_DOCKER_DIR EMULATOR [unittest options]
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cli_test as base  # noqa: E402  (the scenario helpers and the expected templates)
+
+PROGRAM = ""
+FAKE_DIR = ""
+EMULATOR = ""
+EXPORT_BUILT = os.path.exists(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src",
+                                           "compose", "compose_export.cpp"))
+NOT_FOUND = b'Error fetching container list: exec: "docker": executable file not found in %PATH%'
+RELATIVE = (b'Error fetching container list: exec: "docker": '
+            b"cannot run executable found relative to current directory")
+CAFE = "caf\u00e9\u2603"
+
+
+def windows_path(path):
+    """The name under which Wine's default Z: drive shows a host path."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WindowsCliTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="recompose-win-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path_in(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def bin_dir(self, name, files=("docker.exe",)):
+        """A directory holding copies of the fake client under the given names."""
+        path = self.path_in(name)
+        os.makedirs(path, exist_ok=True)
+        for file in files:
+            if file.endswith(".bat") or file.endswith(".cmd"):
+                # A wrapper script of the kind some installations put on PATH.
+                with open(os.path.join(path, file), "wb") as script:
+                    script.write(b'@"' + windows_path(os.path.join(FAKE_DIR, "docker.exe")).encode() +
+                                 b'" %*\r\n')
+            else:
+                shutil.copy(os.path.join(FAKE_DIR, "docker.exe"), os.path.join(path, file))
+        return path
+
+    def run_program(self, args=(), scenario=(), search=None, cwd=None, env=None):
+        """Runs the program; `search` lists the directories that Wine puts in front of PATH."""
+        scenario_path = self.path_in("scenario")
+        log_path = self.path_in("calls.log")
+        if os.path.exists(log_path):
+            os.remove(log_path)
+        with open(scenario_path, "w", encoding="ascii", newline="\n") as file:
+            file.write("".join(line + "\n" for line in scenario))
+        if search is None:
+            search = [FAKE_DIR]
+        environment = dict(os.environ, WINEDEBUG="-all",
+                           WINEPATH=";".join(windows_path(d) for d in search),
+                           FAKE_DOCKER_SCENARIO=windows_path(scenario_path),
+                           FAKE_DOCKER_LOG=windows_path(log_path), **(env or {}))
+        environment.pop("NoDefaultCurrentDirectoryInExePath", None)
+        environment.update(env or {})
+        process = subprocess.run([EMULATOR, PROGRAM, *args], env=environment,
+                                 cwd=cwd or self.dir, capture_output=True, timeout=120)
+        return base.Run(process, log_path)
+
+    def assertFatal(self, run, message):
+        self.assertEqual(run.stdout, b"")
+        match = base.FATAL_LINE.match(run.stderr)
+        self.assertIsNotNone(match, run.stderr)
+        self.assertEqual(match.group(2), message)
+        self.assertEqual(run.code, 1)
+
+
+class LookupTest(WindowsCliTest):
+    SCENARIO = base.ps(b"c1 web nginx shop", b"c2 db postgres shop") + [base.ANY_INSPECTION]
+
+    def test_finds_docker_exe_through_pathext_and_passes_the_templates_unchanged(self):
+        run = self.run_program([], self.SCENARIO)
+        self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(b"shop"), b"", 0))
+        self.assertEqual(run.calls, [base.ps_call(), base.inspect_call(b"c1"),
+                                     base.inspect_call(b"c2")])
+
+    # PATHEXT itself cannot be set from outside under Wine, whose registry value wins; the unit
+    # tests of the runner cover its order.
+    def test_a_batch_file_gets_the_arguments_unchanged_and_cannot_be_injected(self):
+        wrapper = self.bin_dir("wrapper", ["docker.bat"])
+        injection = b'x"&echo pwned>pwned.txt&"'
+        run = self.run_program([], base.ps(b"c1 web nginx shop") + [base.ANY_INSPECTION],
+                               search=[wrapper])
+        self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(b"shop"), b"", 0))
+        self.assertEqual(run.calls, [base.ps_call(), base.inspect_call(b"c1")])
+
+        run = self.run_program([], base.ps(injection + b" web nginx shop") + [base.ANY_INSPECTION],
+                               search=[wrapper])
+        script = windows_path(os.path.join(wrapper, "docker.bat")).encode()
+        self.assertFatal(run, b"Error fetching container list: fork/exec " + script +
+                         b': argument 4 cannot be passed to a batch file safely: cmd.exe would '
+                         b'act on its "&"')
+        self.assertEqual(run.calls, [base.ps_call()])
+        self.assertFalse(os.path.exists(self.path_in("pwned.txt")))
+
+    def test_current_directory_rule(self):
+        work = self.bin_dir("work")
+        other = self.bin_dir("other")
+        scenario = base.ps(b"c1 web nginx shop") + [base.ANY_INSPECTION]
+        cases = [
+            ("a copy in the current directory only", [self.path_in("empty")], {}, RELATIVE),
+            ("another copy first on PATH", [other], {}, RELATIVE),
+            ("the same file through PATH", [work], {}, None),
+            ("the current directory not looked at", [other],
+             {"NoDefaultCurrentDirectoryInExePath": ""}, None),
+            ("not looked at, nothing on PATH", [self.path_in("empty")],
+             {"NoDefaultCurrentDirectoryInExePath": "1"}, NOT_FOUND),
+        ]
+        for what, search, env, error in cases:
+            with self.subTest(what):
+                run = self.run_program([], scenario, search=search, cwd=work, env=env)
+                if error:
+                    self.assertFatal(run, error)
+                    self.assertEqual(run.calls, [])
+                else:
+                    self.assertEqual((run.stdout, run.code), (base.listing(b"shop"), 0))
+
+
+class ConsoleTest(WindowsCliTest):
+    def test_output_has_line_feeds_only(self):
+        run = self.run_program(["-h"])
+        self.assertEqual(run.code, 0)
+        self.assertRegex(run.stderr, rb"\AUsage of [^\n]*recompose\.exe:\n  -o string\n")
+        self.assertNotIn(b"\r", run.stderr)
+        run = self.run_program(["-x"])
+        self.assertEqual(run.code, 2)
+        self.assertTrue(run.stderr.startswith(b"flag provided but not defined: -x\nUsage of "))
+        self.assertNotIn(b"\r", run.stderr)
+
+    def test_non_ascii_names_keep_their_bytes(self):
+        key = CAFE.encode()
+        run = self.run_program([], base.ps(b"c1 web nginx " + key) + [base.ANY_INSPECTION])
+        self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(key), b"", 0))
+        run = self.run_program(["-s", CAFE + "!"], base.ps(b"c1 web nginx " + key) +
+                               [base.ANY_INSPECTION])
+        self.assertFatal(run, b"Stack or project '" + key + b"!' not found.")
+
+    def test_exit_status_texts(self):
+        for code, text in (("3", b"exit status 3"), ("65535", b"exit status 65535"),
+                           ("65536", b"exit status 0x10000")):
+            with self.subTest(code=code):
+                run = self.run_program([], ["ps exit " + code])
+                self.assertFatal(run, b"Error fetching container list: " + text)
+
+    @unittest.skipUnless(EXPORT_BUILT, "export mode is not built yet")
+    def test_export_to_a_non_ascii_path(self):
+        key = CAFE.encode()
+        name = "d\u00e9p\u00f4t \u2603.yml"
+        scenario = base.ps(b"c1 web nginx " + key) + [base.ANY_INSPECTION]
+        run = self.run_program(["-s", CAFE, "-o", name], scenario)
+        self.assertEqual(run.stderr, b"")
+        self.assertEqual(run.stdout, b"docker-compose.yml generated successfully for stack '" +
+                         key + b"' in " + name.encode() + b"\n")
+        with open(self.path_in(name), "rb") as file:
+            written = file.read()
+        self.assertIn(b"services:\n", written)
+        self.assertNotIn(b"\r", written)
+
+
+if __name__ == "__main__":
+    PROGRAM, FAKE_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    EMULATOR = sys.argv[3]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
