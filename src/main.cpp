@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "compose/compose_export.h"
 #include "console.h"
 #include "inventory/inventory.h"
 #include "options.h"
@@ -39,10 +40,16 @@ int listingMode(const Stacks& stacks) {
   return 0;
 }
 
-int exportMode([[maybe_unused]] std::string_view stackName,
-               [[maybe_unused]] std::span<const Container* const> containers,
-               [[maybe_unused]] std::string_view outputFile) {
-  return fatal("Export mode is not built yet");
+int exportMode(std::string_view stackName, std::span<const Container* const> containers,
+               const std::string& outputFile) {
+  if (Status exported = exportStackToComposeFile(stackName, containers, outputFile);
+      !exported.ok()) {
+    return fatal("Error exporting stack " + std::string(stackName) + ": " +
+                 exported.error().message);
+  }
+  writeStdout("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
+              "' in " + outputFile + "\n");
+  return 0;
 }
 
 int run(const std::vector<std::string>& args) {

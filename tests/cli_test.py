@@ -311,6 +311,134 @@ class FailureTest(CliTest):
         self.assertLess(abs((now - stamp).total_seconds()), 120)
 
 
+class ExportTest(CliTest):
+    SAMPLE_LISTING = ps(b"c1 shop-web-1 nginx:1.25 shop", b"c2 shop-db-1 postgres:16 shop")
+    SAMPLE_INSPECTIONS = [inspect("c1", ["APP_ENV=production", "PORT=8080"], ["shop_default"]),
+                          inspect("c2", None, [])]
+    SAMPLE_FILE = (b"services:\n"
+                   b"  shop-db-1:\n"
+                   b"    image: postgres:16\n"
+                   b"  shop-web-1:\n"
+                   b"    environment:\n"
+                   b"    - APP_ENV=production\n"
+                   b"    - PORT=8080\n"
+                   b"    image: nginx:1.25\n"
+                   b"    networks:\n"
+                   b"    - shop_default\n")
+
+    def read(self, name):
+        with open(self.path_in(name), "rb") as file:
+            return file.read()
+
+    def assertExported(self, run, stack, output):
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (b"docker-compose.yml generated successfully for stack '" + stack +
+                          b"' in " + output + b"\n", b"", 0))
+
+    def test_writes_the_stack_to_the_default_file(self):
+        run = self.run_program(["-s", "shop"], self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+        self.assertExported(run, b"shop", b"docker-compose.yml")
+        self.assertEqual(self.read("docker-compose.yml"), self.SAMPLE_FILE)
+        self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
+
+    def test_writes_the_named_file_and_replaces_a_longer_one_whole(self):
+        with open(self.path_in("out.yml"), "wb") as file:
+            file.write(b"x" * 100000)
+        run = self.run_program(["--s=shop", "--o=out.yml"],
+                               self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+        self.assertExported(run, b"shop", b"out.yml")
+        self.assertEqual(self.read("out.yml"), self.SAMPLE_FILE)
+
+    @unittest.skipUnless(os.name == "posix", "POSIX permission bits")
+    def test_creates_the_file_with_mode_0644(self):
+        old = os.umask(0o022)
+        try:
+            run = self.run_program(["-s", "shop"], self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+        finally:
+            os.umask(old)
+        self.assertEqual(run.code, 0)
+        self.assertEqual(stat.S_IMODE(os.stat(self.path_in("docker-compose.yml")).st_mode), 0o644)
+
+    def test_services_come_from_the_stack_alone(self):
+        # c3's image is the two characters "", which must be quoted to read back as itself.
+        scenario = ps(b"c1 web nginx:1 other", b"c2 web nginx:2 shop", b'c3 app "" shop',
+                      b"c4 web nginx:3 shop", b"c5 swarm redis shop ns") + [
+            inspect("c1", ["X=1"]),
+            inspect("c2", ["A=1"], ["front", "back"]),
+            inspect("c3", ["A=1", "A=2", "A=1", "OPTS=-a  -b", "MOTD=one\ntwo"], ["n", "n"]),
+            inspect("c4", None, []),
+            inspect("c5", None, []),
+        ]
+        run = self.run_program(["-s", "shop"], scenario)
+        self.assertExported(run, b"shop", b"docker-compose.yml")
+        self.assertEqual(self.read("docker-compose.yml"),
+                         b"services:\n"
+                         b"  app:\n"
+                         b"    environment:\n"
+                         b"    - A=1\n"
+                         b"    - A=2\n"
+                         b"    - A=1\n"
+                         b"    - OPTS=-a  -b\n"
+                         b"    - |-\n"
+                         b"      MOTD=one\n"
+                         b"      two\n"
+                         b"    image: '\"\"'\n"
+                         b"    networks:\n"
+                         b"    - \"n\"\n"
+                         b"    - \"n\"\n"
+                         b"  web:\n"
+                         b"    image: nginx:3\n")
+
+    def test_a_stack_known_only_by_its_namespace(self):
+        scenario = ps(b"c1 svc.1.x redis:7  shop") + [inspect("c1", None, ["shop_net"])]
+        run = self.run_program(["-s", "shop"], scenario)
+        self.assertExported(run, b"shop", b"docker-compose.yml")
+        self.assertEqual(self.read("docker-compose.yml"),
+                         b"services:\n  svc.1.x:\n    image: redis:7\n    networks:\n    - shop_net\n")
+
+    def test_failures_write_one_line_and_leave_files_alone(self):
+        os.makedirs(self.path_in("dir"))
+        with open(self.path_in("keep.yml"), "wb") as file:
+            file.write(b"old\n")
+        missing = self.path_in("missing", "out.yml").encode()
+        directory = self.path_in("dir").encode()
+        cases = [
+            (["-s", "Shop", "-o", "keep.yml"], b"Stack or project 'Shop' not found."),
+            (["-s", "shop", "-o", missing],
+             b"Error exporting stack shop: error writing to file " + missing + b": open " +
+             missing + b": No such file or directory"),
+            (["-s", "shop", "-o", directory],
+             b"Error exporting stack shop: error writing to file " + directory + b": open " +
+             directory + b": Is a directory"),
+            (["-s", "shop", "-o="],
+             b"Error exporting stack shop: error writing to file : open : No such file or directory"),
+        ]
+        if os.path.exists("/dev/full"):
+            cases.append((["-s", "shop", "-o", "/dev/full"],
+                          b"Error exporting stack shop: error writing to file /dev/full: "
+                          b"write /dev/full: No space left on device"))
+        for args, message in cases:
+            with self.subTest(args=args):
+                run = self.run_program(args, self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+                self.assertFatal(run, message)
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 ["calls.log", "dir", "keep.yml", "scenario"])
+                self.assertEqual(self.read("keep.yml"), b"old\n")
+
+    @unittest.skipUnless(os.name == "posix", "POSIX permission bits")
+    def test_read_only_file_is_refused(self):
+        if os.geteuid() == 0:
+            self.skipTest("permission bits do not stop root")
+        with open(self.path_in("ro.yml"), "wb") as file:
+            file.write(b"old\n")
+        os.chmod(self.path_in("ro.yml"), 0o444)
+        run = self.run_program(["-s", "shop", "-o", "ro.yml"],
+                               self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+        self.assertFatal(run, b"Error exporting stack shop: error writing to file ro.yml: "
+                              b"open ro.yml: Permission denied")
+        self.assertEqual(self.read("ro.yml"), b"old\n")
+
+
 class LookupTest(CliTest):
     NOT_FOUND = b'Error fetching container list: exec: "docker": executable file not found in $PATH'
     RELATIVE = (b'Error fetching container list: exec: "docker": '

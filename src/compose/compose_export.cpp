@@ -1,0 +1,53 @@
+#include "compose/compose_export.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "compose/file_output.h"
+#include "compose/yaml_writer.h"
+
+namespace recompose {
+
+namespace {
+
+YamlList textList(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
+
+YamlMapping serviceConfig(const Container& container) {
+  YamlMapping service;
+  service.push_back({"image", {YamlText{container.Image}}});
+  if (!container.Env.empty()) service.push_back({"environment", {textList(container.Env)}});
+  if (!container.Networks.empty()) service.push_back({"networks", {textList(container.Networks)}});
+  return service;
+}
+
+}  // namespace
+
+Status exportStackToComposeFile(std::string_view stack, std::span<const Container* const> containers,
+                                std::string_view outputFile) {
+  // A later container with the same name replaces the earlier one's service whole.
+  YamlMapping services;
+  std::unordered_map<std::string_view, std::size_t> serviceIndex;
+  for (const Container* container : containers) {
+    auto [slot, isNew] = serviceIndex.try_emplace(container->Name, services.size());
+    if (isNew) {
+      services.push_back({container->Name, {serviceConfig(*container)}});
+    } else {
+      services[slot->second].value = {serviceConfig(*container)};
+    }
+  }
+  YamlMapping composeConfig;
+  composeConfig.push_back({"services", {std::move(services)}});
+
+  Result<std::string> yamlData = writeYaml(composeConfig);
+  if (!yamlData.ok()) {
+    return Error{"error generating YAML for stack " + std::string(stack) + ": " +
+                 yamlData.error().message};
+  }
+  if (Status written = writeWholeFile(std::string(outputFile), yamlData.value()); !written.ok()) {
+    return Error{"error writing to file " + std::string(outputFile) + ": " + written.error().message};
+  }
+  return {};
+}
+
+}  // namespace recompose

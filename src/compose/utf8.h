@@ -1,0 +1,55 @@
+#pragma once
+// UTF-8 as the writer reads it: a strict well-formedness check, and a decoder that reads every
+// byte outside a well-formed sequence as U+FFFD.
+
+#include <cstddef>
+#include <string_view>
+
+namespace recompose {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// True when every byte belongs to a well-formed sequence: no stray or missing continuation bytes,
+// no overlong forms, no encoded surrogates, nothing above U+10FFFF.
+bool isWellFormedUtf8(std::string_view text);
+
+// The length of the well-formed sequence at `pos` (with its code point in `codePoint`), or 0.
+std::size_t decodeSequence(std::string_view text, std::size_t pos, char32_t& codePoint);
+
+// Reads the code point at `pos` and moves past it; a byte that starts no well-formed sequence
+// reads as U+FFFD and is passed alone.
+inline char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  char32_t codePoint = 0;
+  const std::size_t length = decodeSequence(text, pos, codePoint);
+  if (length == 0) {
+    ++pos;
+    return kReplacementCharacter;
+  }
+  pos += length;
+  return codePoint;
+}
+
+// The length of the sequence that `lead` begins, for text already known to be well-formed.
+inline std::size_t sequenceLength(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  return byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
+inline bool isContinuationByte(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The number of characters of well-formed text, which is its width in columns.
+inline std::size_t countCharacters(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text)
+    count += isContinuationByte(byte) ? 0 : 1;
+  return count;
+}
+
+}  // namespace recompose

@@ -1,0 +1,86 @@
+// Whole-file output on POSIX systems: modes, the umask, and failures of each step.
+#include "compose/file_output.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace recompose {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class FileOutputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("recompose-file-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(FileOutputTest, CreatesWithMode0644UnderTheUmask) {
+  mode_t old = ::umask(022);
+  Status status = writeWholeFile((dir_ / "a.yml").string(), "x\n");
+  ::umask(077);
+  Status masked = writeWholeFile((dir_ / "b.yml").string(), "x\n");
+  ::umask(old);
+  ASSERT_TRUE(status.ok() && masked.ok());
+  EXPECT_EQ(fs::status(dir_ / "a.yml").permissions(), fs::perms(0644));
+  EXPECT_EQ(fs::status(dir_ / "b.yml").permissions(), fs::perms(0600));
+}
+
+TEST_F(FileOutputTest, ExistingFileKeepsItsMode) {
+  fs::path path = dir_ / "a.yml";
+  std::ofstream(path) << "old";
+  fs::permissions(path, fs::perms(0600));
+  ASSERT_TRUE(writeWholeFile(path.string(), "new").ok());
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+  EXPECT_EQ(readFile(path), "new");
+}
+
+TEST_F(FileOutputTest, EachStepNamesItselfThePathAndTheReason) {
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  std::string dir = dir_.string();
+  const Case cases[] = {
+      {dir + "/none/a.yml", "open " + dir + "/none/a.yml: No such file or directory"},
+      {dir, "open " + dir + ": Is a directory"},
+      {"", "open : No such file or directory"},
+      {"/dev/full", "write /dev/full: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    Status status = writeWholeFile(c.path, "services: {}\n");
+    ASSERT_FALSE(status.ok()) << c.path;
+    EXPECT_EQ(status.error().message, c.message);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "none"));
+}
+
+TEST_F(FileOutputTest, ReadOnlyFileIsRefusedAndKeepsItsContent) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  fs::path path = dir_ / "ro.yml";
+  std::ofstream(path) << "old";
+  fs::permissions(path, fs::perms(0444));
+  Status status = writeWholeFile(path.string(), "new");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message, "open " + path.string() + ": Permission denied");
+  EXPECT_EQ(readFile(path), "old");
+}
+
+}  // namespace
+}  // namespace recompose

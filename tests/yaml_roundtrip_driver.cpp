@@ -1,0 +1,86 @@
+// Writes YAML documents for yaml_roundtrip_test.py. Reads documents from standard input and
+// writes each one's text as "<length>\n<text>".
+//
+// Input, one root mapping after another:
+//   node    := 'T' text | 'L' count ':' text* | 'M' count ':' (text node)*
+//   text    := length ':' bytes
+// Counts and lengths are decimal.
+
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "compose/yaml_writer.h"
+
+namespace {
+
+using recompose::YamlEntry;
+using recompose::YamlList;
+using recompose::YamlMapping;
+using recompose::YamlNode;
+
+class Reader {
+ public:
+  explicit Reader(std::string_view input) : input_(input) {}
+
+  bool done() const { return pos_ >= input_.size(); }
+
+  YamlNode node() {
+    const char kind = input_[pos_++];
+    if (kind == 'T') return YamlNode{text()};
+    const std::size_t count = number();
+    if (kind == 'L') {
+      YamlList list;
+      for (std::size_t i = 0; i < count; ++i)
+        list.push_back(text());
+      return YamlNode{std::move(list)};
+    }
+    YamlMapping mapping;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view key = text();
+      mapping.push_back(YamlEntry{key, node()});
+    }
+    return YamlNode{std::move(mapping)};
+  }
+
+ private:
+  std::size_t number() {
+    std::size_t value = 0;
+    while (input_[pos_] != ':')
+      value = value * 10 + static_cast<std::size_t>(input_[pos_++] - '0');
+    ++pos_;
+    return value;
+  }
+
+  std::string_view text() {
+    const std::size_t length = number();
+    const std::string_view bytes = input_.substr(pos_, length);
+    pos_ += length;
+    return bytes;
+  }
+
+  std::string_view input_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  const std::string input{std::istreambuf_iterator<char>(std::cin), {}};
+  Reader reader(input);
+  std::string output;
+  while (!reader.done()) {
+    const YamlNode root = reader.node();
+    auto text = recompose::writeYaml(std::get<YamlMapping>(root.value));
+    if (!text.ok()) {
+      std::cerr << text.error().message << '\n';
+      return 1;
+    }
+    output += std::to_string(text.value().size()) + '\n' + text.value();
+  }
+  std::fwrite(output.data(), 1, output.size(), stdout);
+  return 0;
+}

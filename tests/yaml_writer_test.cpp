@@ -1,0 +1,175 @@
+#include "compose/yaml_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace recompose {
+namespace {
+
+std::string yaml(const YamlMapping& root) {
+  Result<std::string> text = writeYaml(root);
+  EXPECT_TRUE(text.ok());
+  return text.ok() ? text.value() : std::string();
+}
+
+YamlNode text(std::string_view value) {
+  return YamlNode{value};
+}
+YamlNode list(std::vector<std::string_view> items) {
+  return YamlNode{YamlList(std::move(items))};
+}
+YamlNode mapping(YamlMapping entries) {
+  return YamlNode{std::move(entries)};
+}
+
+TEST(YamlWriter, WritesTwoServicesInNaturalOrder) {
+  const YamlMapping root{
+      {"services", mapping({{"shop-web-1",
+                             mapping({{"networks", list({"shop_default"})},
+                                      {"image", text("nginx:1.25")},
+                                      {"environment", list({"APP_ENV=production", "PORT=8080"})}})},
+                            {"shop-db-1", mapping({{"image", text("postgres:16")}})}})}};
+  EXPECT_EQ(yaml(root),
+            "services:\n"
+            "  shop-db-1:\n"
+            "    image: postgres:16\n"
+            "  shop-web-1:\n"
+            "    environment:\n"
+            "    - APP_ENV=production\n"
+            "    - PORT=8080\n"
+            "    image: nginx:1.25\n"
+            "    networks:\n"
+            "    - shop_default\n");
+}
+
+TEST(YamlWriter, KeepsKeysOf128BytesSimpleAndWritesLongerOnesExplicitly) {
+  const std::string simple(128, 's');
+  const std::string name(129, 'n');
+  const YamlMapping root{
+      {"services",
+       mapping({{name, mapping({{"image", text("nginx:1.25")}, {"environment", list({"A=1"})}})},
+                {simple, mapping({{"image", text("x")}})}})}};
+  EXPECT_EQ(yaml(root),
+            "services:\n"
+            "  ? " +
+                name +
+                "\n"
+                "  : environment:\n"
+                "    - A=1\n"
+                "    image: nginx:1.25\n"
+                "  " +
+                simple +
+                ":\n"
+                "    image: x\n");
+}
+
+TEST(YamlWriter, PutsAListOrATextOfAnExplicitKeyOnTheColonLine) {
+  const YamlMapping root{{"a\nb", list({"x", "z"})},
+                         {"c\nd", text("value")},
+                         {"e\nf", list({})},
+                         {"g\nh", mapping({})}};
+  EXPECT_EQ(yaml(root),
+            "? |-\n  a\n  b\n: - x\n  - z\n"
+            "? |-\n  c\n  d\n: value\n"
+            "? |-\n  e\n  f\n: []\n"
+            "? |-\n  g\n  h\n: {}\n");
+}
+
+TEST(YamlWriter, NestsExplicitKeysInsideExplicitValues) {
+  const std::string outer(130, 'o');
+  const std::string inner(130, 'i');
+  const YamlMapping root{{outer, mapping({{inner, text("v")}, {"k", text("w")}})}};
+  EXPECT_EQ(yaml(root), "? " + outer + "\n: ? " + inner + "\n  : v\n  k: w\n");
+}
+
+TEST(YamlWriter, WritesEmptyNodesInFlowStyle) {
+  EXPECT_EQ(yaml({{"a", mapping({})}, {"b", list({})}}), "a: {}\nb: []\n");
+  EXPECT_EQ(yaml({{"services", mapping({})}}), "services: {}\n");
+  EXPECT_EQ(yaml({}), "{}\n");
+}
+
+TEST(YamlWriter, EndsWithExactlyOneLineFeedAfterABlockThatEndsItsLine) {
+  EXPECT_EQ(yaml({{"a", text("x\n")}}), "a: |\n  x\n");
+  EXPECT_EQ(yaml({{"a", text("x\n\n")}, {"b", text("z")}}), "a: |+\n  x\n\nb: z\n");
+  EXPECT_EQ(yaml({{"a", list({" indented\nnext\n\n"})}}), "a:\n- |2+\n   indented\n  next\n\n");
+  EXPECT_EQ(yaml({{"a", text("\n")}}), "a: |2+\n\n");
+}
+
+TEST(YamlWriter, WritesLiteralBlocksOfListItemsBelowTheirDash) {
+  const YamlMapping root{
+      {"services", mapping({{"s", mapping({{"environment", list({"MOTD=first line\nsecond line",
+                                                                 " indented\nnext\n\n"})}})}})}};
+  EXPECT_EQ(yaml(root),
+            "services:\n  s:\n    environment:\n"
+            "    - |-\n      MOTD=first line\n      second line\n"
+            "    - |2+\n       indented\n      next\n\n");
+}
+
+TEST(YamlWriter, WritesMalformedTextsAsBase64) {
+  const std::string sixty(60, '\xFF');
+  EXPECT_EQ(yaml({{"s", mapping({{"environment", list({sixty})}})}}),
+            "s:\n  environment:\n  - !!binary |\n    " + std::string(70, '/') + "\n    " +
+                std::string(10, '/') + "\n");
+  EXPECT_EQ(yaml({{"\xFF", text("\xFE")}}), "!!binary /w==: !!binary /g==\n");
+  EXPECT_EQ(yaml({{sixty, text("v")}}),
+            "? !!binary |\n  " + std::string(70, '/') + "\n  " + std::string(10, '/') + "\n: v\n");
+}
+
+TEST(YamlWriter, FoldsLongValuesButNeverSimpleKeys) {
+  const std::string java =
+      "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 -Dfile.encoding=UTF-8 "
+      "-Duser.timezone=UTC";
+  const std::string greeting =
+      "GREETING=\tHello there, this value is long enough to pass the preferred width  of eighty "
+      "columns";
+  const YamlMapping root{
+      {"services", mapping({{"s", mapping({{"environment", list({java, greeting})}})}})}};
+  EXPECT_EQ(
+      yaml(root),
+      "services:\n  s:\n    environment:\n"
+      "    - JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+      "-Dfile.encoding=UTF-8\n"
+      "      -Duser.timezone=UTC\n"
+      "    - \"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
+      "      \\ of eighty columns\"\n");
+  // The value's column follows the written key, escapes included: it starts at column 7 here,
+  // so the first space past column 80 comes after the 38th word.
+  std::string words = "w";
+  for (int i = 1; i < 38; ++i)
+    words += " w";
+  EXPECT_EQ(yaml({{"k\t", text(words + " w w")}}), "\"k\\t\": " + words + "\n  w w\n");
+  EXPECT_EQ(yaml({{java, text("v")}}), java + ": v\n");
+}
+
+TEST(YamlWriter, QuotesKeysThatWouldReadBackAsAnotherType) {
+  EXPECT_EQ(yaml({{"services", mapping({{"true", mapping({{"image", text("")}})},
+                                        {"", mapping({{"image", text("null")}})}})}}),
+            "services:\n  \"\":\n    image: \"null\"\n  \"true\":\n    image: \"\"\n");
+}
+
+TEST(YamlWriter, SortsManyKeysWhateverTheirOrder) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i)
+    names.push_back("web" + std::to_string(137 * i % 300 + 1));
+  YamlMapping services;
+  for (const std::string& name : names)
+    services.push_back({name, text("x")});
+  std::string expected;
+  for (int i = 1; i <= 300; ++i)
+    expected += "web" + std::to_string(i) + ": x\n";
+  EXPECT_EQ(yaml(services), expected);
+}
+
+TEST(YamlWriter, SortsACyclicKeySetWithoutHarm) {
+  YamlMapping root;
+  for (int i = 0; i < 200; ++i) {
+    root.push_back({i % 3 == 0 ? "01" : i % 3 == 1 ? "0a" : "1", text("v")});
+  }
+  const std::string out = yaml(root);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 200);
+}
+
+}  // namespace
+}  // namespace recompose
