@@ -6,6 +6,9 @@
 #   engine_stop          stop the engine and remove DIR; safe to call more than once and from
 #                        an EXIT trap, also when engine_start failed half way
 #   engine_log           print the end of the engine's log to standard error
+#   engine_import_busybox IMAGE
+#                        import IMAGE into the running engine, without any registry: the host's
+#                        static busybox as sh and sleep, whose command sleeps until SIGTERM
 #
 # The engine runs in network, mount and PID namespaces of its own: its bridges, veth pairs,
 # swarm ports (127.0.0.1:2377) and overlay interfaces live in a network namespace that vanishes
@@ -125,6 +128,28 @@ EOF
     fi
     sleep 0.2
   done
+}
+
+engine_import_busybox() {
+  local image=$1 busybox rootfs=$ENGINE_DIR/rootfs status=0
+  if [ -z "$ENGINE_PID" ]; then
+    echo "engine_import_busybox: no engine is running" >&2
+    return 1
+  fi
+  busybox=$(command -v busybox) || {
+    echo "engine_import_busybox: busybox not found (package busybox-static)" >&2
+    return 1
+  }
+  rm -rf "$rootfs" && mkdir -p "$rootfs/bin" &&
+    cp -L "$busybox" "$rootfs/bin/busybox" &&
+    ln -s busybox "$rootfs/bin/sh" && ln -s busybox "$rootfs/bin/sleep" || return 1
+  # Its PID 1 heeds SIGTERM (which a bare sleep as PID 1 ignores), so that no stop waits out the
+  # engine's 10 seconds.
+  tar -C "$rootfs" -c . |
+    docker import --change 'CMD ["sh", "-c", "trap \"exit 0\" TERM; sleep 86400 & wait"]' \
+      - "$image" >/dev/null || status=$?
+  rm -rf "$rootfs"
+  return "$status"
 }
 
 # PID (as the host sees it) of the namespace's first process: dockerd.
