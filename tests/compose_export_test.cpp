@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 Container container(std::string name, std::string image, std::vector<std::string> env = {},
                     std::vector<std::string> networks = {}) {
-  return Container{"id-" + name, std::move(name), std::move(image), {}, std::move(env),
-                   std::move(networks)};
+  return Container{"id-" + name, std::move(name), std::move(image),
+                   {},           std::move(env),  std::move(networks)};
 }
 
 std::string readFile(const fs::path& path) {
@@ -28,7 +28,8 @@ class ComposeExportTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("recompose-export-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("recompose-export-" +
+            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -37,7 +38,8 @@ class ComposeExportTest : public testing::Test {
   // Exports `records` as stack "shop" into out.yml and returns the file's bytes.
   std::string exportToFile(const std::vector<Container>& records) {
     std::vector<const Container*> stack;
-    for (const Container& record : records) stack.push_back(&record);
+    for (const Container& record : records)
+      stack.push_back(&record);
     Status status = exportStackToComposeFile("shop", stack, path().string());
     EXPECT_TRUE(status.ok()) << status.error().message;
     return readFile(path());

@@ -22,10 +22,9 @@
 // then every argument (program name excluded) as "LENGTH:BYTES\n".
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,8 +45,14 @@ void useBinaryStdout() {
 }
 
 std::string readFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  if (std::FILE* file = std::fopen(path, "rb")) {
+    char buffer[1 << 16];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+      text.append(buffer, count);
+    std::fclose(file);
+  }
+  return text;
 }
 
 void appendLog(const char* path, const std::vector<std::string>& args) {

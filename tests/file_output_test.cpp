@@ -23,7 +23,8 @@ class FileOutputTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("recompose-file-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("recompose-file-" +
+            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -11,7 +11,9 @@ namespace recompose {
 
 namespace {
 
-YamlList textList(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
+YamlList textList(const std::vector<std::string>& texts) {
+  return {texts.begin(), texts.end()};
+}
 
 YamlMapping serviceConfig(const Container& container) {
   YamlMapping service;
@@ -23,7 +25,8 @@ YamlMapping serviceConfig(const Container& container) {
 
 }  // namespace
 
-Status exportStackToComposeFile(std::string_view stack, std::span<const Container* const> containers,
+Status exportStackToComposeFile(std::string_view stack,
+                                std::span<const Container* const> containers,
                                 std::string_view outputFile) {
   // A later container with the same name replaces the earlier one's service whole.
   YamlMapping services;
@@ -45,7 +48,8 @@ Status exportStackToComposeFile(std::string_view stack, std::span<const Containe
                  yamlData.error().message};
   }
   if (Status written = writeWholeFile(std::string(outputFile), yamlData.value()); !written.ok()) {
-    return Error{"error writing to file " + std::string(outputFile) + ": " + written.error().message};
+    return Error{"error writing to file " + std::string(outputFile) + ": " +
+                 written.error().message};
   }
   return {};
 }

@@ -10,7 +10,8 @@
 namespace recompose {
 
 // Writes the stack's containers as the compose file `outputFile`: one service per distinct name.
-Status exportStackToComposeFile(std::string_view stack, std::span<const Container* const> containers,
+Status exportStackToComposeFile(std::string_view stack,
+                                std::span<const Container* const> containers,
                                 std::string_view outputFile);
 
 }  // namespace recompose

@@ -134,6 +134,10 @@ Result<std::string> findExecutable(std::string_view name) {
 Status runProgram(std::string_view program, const std::vector<std::string>& args,
                   std::string& out) {
   std::string path(program);
+  // The child would see an argument only up to its first NUL byte: another argument than given.
+  for (const std::string& arg : args) {
+    if (arg.find('\0') != std::string::npos) return systemError("fork/exec " + path, EINVAL);
+  }
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(path.data());

@@ -1,0 +1,116 @@
+// Fuzzes the decoding of an inspection's output.
+//
+// An input that begins with the byte 0x01 describes a well-formed answer instead: the rest is cut
+// at 0x00 bytes into texts; those before a text that is the single byte 0x02 are environment
+// entries, those after it network names. Written as JSON strings byte for byte, they must come
+// back exactly, or, when one of them is not UTF-8, the decoding must fail.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "inventory/inspection.h"
+
+namespace {
+
+using fuzz::check;
+using recompose::Inspection;
+
+constexpr std::string_view kID = "c0ffee";
+
+// A JSON string of the bytes of `text`, escaping only what JSON requires.
+std::string quoted(std::string_view text) {
+  std::string json = "\"";
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (byte < 0x20) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      json += "\\u00";
+      json += kHex[byte >> 4];
+      json += kHex[byte & 15];
+    } else {
+      json += c;
+    }
+  }
+  return json + '"';
+}
+
+std::string encode(const Inspection& inspection, bool nullEnv) {
+  std::string json = "[";
+  if (nullEnv) {
+    json += "null";
+  } else {
+    json += '[';
+    for (std::size_t i = 0; i < inspection.Env.size(); ++i)
+      json += (i ? "," : "") + quoted(inspection.Env[i]);
+    json += ']';
+  }
+  for (const std::string& network : inspection.Networks)
+    json += "," + quoted(network);
+  return json + "]\n";
+}
+
+bool same(const Inspection& a, const Inspection& b) {
+  return a.Env == b.Env && a.Networks == b.Networks;
+}
+
+void checkError(const recompose::Error& error) {
+  check(error.message.starts_with("inspect " + std::string(kID) + ": "),
+        "an error names the container");
+  check(error.message.find('\n') == std::string::npos, "an error is one line");
+}
+
+void wellFormed(std::string_view spec) {
+  Inspection expected;
+  bool networks = false;
+  bool allUtf8 = true;
+  for (std::size_t start = 0; start <= spec.size();) {
+    std::size_t end = std::min(spec.find('\0', start), spec.size());
+    std::string_view text = spec.substr(start, end - start);
+    start = end + 1;
+    if (text == "\x02") {
+      networks = true;
+      continue;
+    }
+    allUtf8 = allUtf8 && fuzz::isValidUtf8(text);
+    (networks ? expected.Networks : expected.Env).emplace_back(text);
+  }
+  bool nullEnv = expected.Env.empty() && spec.size() % 2 == 0;
+  auto decoded = recompose::decodeInspection(kID, encode(expected, nullEnv));
+  if (allUtf8) {
+    check(decoded.ok() && same(decoded.value(), expected), "well-formed answers come back exactly");
+  } else {
+    check(!decoded.ok(), "a text that is not UTF-8 is an error");
+    checkError(decoded.error());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (input.starts_with('\x01')) {
+    wellFormed(input.substr(1));
+    return 0;
+  }
+
+  auto decoded = recompose::decodeInspection(kID, input);
+  if (!decoded.ok()) {
+    checkError(decoded.error());
+    return 0;
+  }
+  const Inspection& inspection = decoded.value();
+  for (const auto* list : {&inspection.Env, &inspection.Networks}) {
+    for (const std::string& text : *list)
+      check(fuzz::isValidUtf8(text), "decoded texts are UTF-8");
+  }
+  auto again = recompose::decodeInspection(kID, encode(inspection, false));
+  check(again.ok() && same(again.value(), inspection), "a decoded answer encodes back the same");
+  return 0;
+}

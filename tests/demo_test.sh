@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Runs scripts/demo twice: where no engine answers, it must list the sample project, print a
+# compose file holding its services and leave nothing behind; where an engine answers, it must
+# list that engine's stacks and change nothing there.
+# Usage: tests/demo_test.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Skips where no engine can run; in CI a skip would hide that the test never ran.
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "demo test: FAIL: cannot run in CI: $1" >&2
+    exit 1
+  fi
+  echo "demo test: skipped ($1)"
+  exit 0
+}
+[ "$(uname -s)" = Linux ] || skip "needs Linux"
+[ "$(id -u)" = 0 ] || skip "needs root to run a Docker engine"
+
+# The demo's temporary files go under $work too, so that whatever it leaves behind shows there.
+work=$(mktemp -d "${TMPDIR:-/tmp}/demo-test.XXXXXX")
+work=$(cd "$work" && pwd -P)
+source "$root/scripts/lib/engine.sh"
+cleanup() {
+  engine_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "demo test: FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+demo() { # NAME: runs the demo; leaves its output in $work/NAME.out and $work/NAME.err
+  local status=0
+  TMPDIR=$work/tmp timeout 240 "$root/scripts/demo" </dev/null >"$work/$1.out" 2>"$work/$1.err" ||
+    status=$?
+  if [ "$status" != 0 ] || [ -s "$work/$1.err" ]; then
+    fail "demo ($1): exit status $status; its output:"
+    cat "$work/$1.out" "$work/$1.err" >&2
+  fi
+}
+has_line() { # NAME LINE
+  grep -qxF -- "$2" "$work/$1.out" || fail "demo ($1) did not print the line: $2"
+}
+mkdir "$work/tmp"
+
+# No engine answers at this address, so the demo starts its own.
+DOCKER_HOST=unix://$work/no-engine.sock DOCKER_CONTEXT='' demo private
+has_line private "Available stacks or Docker Compose projects to export:"
+has_line private "- shop"
+out=$(sed -n "s/^docker-compose.yml generated successfully for stack 'shop' in \(.*\)$/\1/p" \
+  "$work/private.out")
+if [ -z "$out" ]; then
+  fail "demo (private) did not export the project"
+else
+  # The file as printed: from the line that names it to the next progress line.
+  sed -n "\\|^==> $out:\$|,/^==> /{/^==> /!p}" "$work/private.out" >"$work/printed.yml"
+  for service in web api db; do
+    grep -qx "  shop_${service}_1:" "$work/printed.yml" ||
+      fail "the printed compose file has no service shop_${service}_1"
+  done
+  grep -qx -- "    - SHOP_TITLE=The Corner Shop" "$work/printed.yml" ||
+    fail "the printed compose file lacks the environment value with blanks"
+  [ "$(head -n 1 "$work/printed.yml")" = services: ] ||
+    fail "the printed compose file does not begin with services:"
+fi
+# Nothing left behind: no files, processes, mounts or cgroups of its engine.
+leftovers=$(ls -A "$work/tmp")
+[ -z "$leftovers" ] || fail "demo (private) left behind in its temporary folder: $leftovers"
+for pid_dir in /proc/[0-9]*; do
+  cmdline=$(tr '\0' ' ' 2>/dev/null <"$pid_dir/cmdline") || continue
+  [[ $cmdline != *"$work/tmp"* ]] || fail "demo (private) left behind process ${pid_dir#/proc/}: $cmdline"
+done
+! grep -qF "$work/tmp" /proc/mounts || fail "demo (private) left behind mounts under $work/tmp"
+engine_dir=$(sed -n 's/^==> .*; starting a private one in \(.*\)$/\1/p' "$work/private.out")
+if [ -n "$engine_dir" ]; then
+  cgroup_parent=recompose-engine-$(echo "$engine_dir" | md5sum | cut -c1-12)
+  for dir in /sys/fs/cgroup/"$cgroup_parent" /sys/fs/cgroup/*/"$cgroup_parent"; do
+    [ ! -e "$dir" ] || fail "demo (private) left behind $dir"
+  done
+else
+  fail "demo (private) did not say where it started its engine"
+fi
+
+# An engine that answers, with one container of a compose project on it.
+engine_start "$work/engine"
+engine_import_busybox demo-test/busybox:1
+docker run -d --name visitor --label com.docker.compose.project=visiting demo-test/busybox:1 \
+  >/dev/null
+state() {
+  docker ps -a --no-trunc --format '{{.ID}} {{.Names}} {{.Image}} {{.State}}'
+  docker images -a --no-trunc --format '{{.ID}} {{.Repository}}:{{.Tag}}'
+  docker network ls --no-trunc --format '{{.ID}} {{.Name}}'
+  docker volume ls -q
+}
+state >"$work/before"
+demo reachable
+grep -q "^==> a Docker engine answers" "$work/reachable.out" ||
+  fail "demo (reachable) did not say that an engine answers"
+has_line reachable "- visiting"
+! grep -q "^==> .*private" "$work/reachable.out" ||
+  fail "demo (reachable) started a private engine beside the one that answers"
+! grep -q "^docker-compose.yml generated" "$work/reachable.out" ||
+  fail "demo (reachable) exported a stack"
+state >"$work/after"
+cmp -s "$work/before" "$work/after" || fail "demo (reachable) changed the engine: $(diff "$work/before" "$work/after")"
+
+if [ "$failures" -ne 0 ]; then
+  echo "demo test: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "demo test: ok: listed and exported the sample project on a private engine, left nothing behind; listed an engine that answers, changed nothing there"
