@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "inventory/lookup_error.h"
 #include "inventory/process.h"
 
 extern char** environ;
@@ -21,14 +22,6 @@ extern char** environ;
 namespace recompose {
 
 namespace {
-
-Error lookupError(std::string_view name, std::string_view reason) {
-  std::string message = "exec: \"";
-  message += name;
-  message += "\": ";
-  message += reason;
-  return Error{std::move(message)};
-}
 
 Error systemError(std::string_view what, int error) {
   std::string message(what);
@@ -121,7 +114,7 @@ Result<std::string> findExecutable(std::string_view name) {
     candidate += name;
     if (isExecutableFile(candidate)) {
       if (!dir.starts_with('/')) {
-        return lookupError(name, "cannot run executable found relative to current directory");
+        return lookupError(name, kRelativeMatchReason);
       }
       return candidate;
     }

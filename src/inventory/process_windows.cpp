@@ -11,23 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "inventory/lookup_error.h"
 #include "inventory/process.h"
 #include "windows_text.h"
 
 namespace recompose {
 
 namespace {
-
-constexpr std::string_view kRelativeMatch =
-    "cannot run executable found relative to current directory";
-
-Error lookupError(std::string_view name, std::string_view reason) {
-  std::string message = "exec: \"";
-  message += name;
-  message += "\": ";
-  message += reason;
-  return Error{std::move(message)};
-}
 
 Error systemError(std::string_view what, DWORD code) {
   std::string message(what);
@@ -323,11 +313,11 @@ Result<std::string> findExecutable(std::string_view name) {
     // The first match decides: the same file as the one in the current directory is fine when
     // reached through an absolute entry; any other file means the two would disagree.
     if ((inCurrentDirectory && !sameFile(*inCurrentDirectory, *match)) || !isAbsolute(*match)) {
-      return lookupError(name, kRelativeMatch);
+      return lookupError(name, kRelativeMatchReason);
     }
     return toUtf8(*match);
   }
-  if (inCurrentDirectory) return lookupError(name, kRelativeMatch);
+  if (inCurrentDirectory) return lookupError(name, kRelativeMatchReason);
   return lookupError(name, "executable file not found in %PATH%");
 }
 
