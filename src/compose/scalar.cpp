@@ -30,6 +30,8 @@ enum ByteFlag : std::uint8_t {
   // The bytes that begin a line break: '\n', '\r', and C2 and E2, which begin U+0085, U+2028 and
   // U+2029.
   kLineBreakStart = 1 << 4,
+  // The indicators that keep a text from standing plain when it begins with one.
+  kLeadingIndicator = 1 << 5,
 };
 
 constexpr std::array<std::uint8_t, 256> kByteFlags = [] {
@@ -45,12 +47,18 @@ constexpr std::array<std::uint8_t, 256> kByteFlags = [] {
     flags[byte] |= kLiteral;
   for (const unsigned char byte : {'\n', '\r', '\xC2', '\xE2'})
     flags[byte] |= kLineBreakStart;
+  for (const unsigned char byte : std::string_view("#,[]{}&*!|>'\"%@`"))
+    flags[byte] |= kLeadingIndicator;
   return flags;
 }();
 
+bool hasFlag(char byte, ByteFlag flag) {
+  return (kByteFlags[static_cast<unsigned char>(byte)] & flag) != 0;
+}
+
 // The first position at or after `i` whose byte has `flag`, or the end of the text.
 std::size_t findFlagged(std::string_view text, std::size_t i, ByteFlag flag) {
-  while (i < text.size() && (kByteFlags[static_cast<unsigned char>(text[i])] & flag) == 0)
+  while (i < text.size() && !hasFlag(text[i], flag))
     ++i;
   return i;
 }
@@ -66,10 +74,6 @@ bool isPrintable(char32_t c) {
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool isLeadingIndicator(char c) {
-  return std::string_view("#,[]{}&*!|>'\"%@`").find(c) != std::string_view::npos;
 }
 
 // U+2028 or U+2029, the two line breaks that single-quoted and literal forms write unchanged.
@@ -149,7 +153,7 @@ Content analyze(std::string_view text) {
   const auto followedByBlankOrEnd = [&](std::size_t next) {
     return next == text.size() || isBlank(text[next]);
   };
-  if (text.starts_with("---") || text.starts_with("...") || isLeadingIndicator(text[0]) ||
+  if (text.starts_with("---") || text.starts_with("...") || hasFlag(text[0], kLeadingIndicator) ||
       ((text[0] == '-' || text[0] == '?' || text[0] == ':') && followedByBlankOrEnd(1)) ||
       text[0] == ' ' || text.back() == ' ') {
     content.plainAllowed = false;
@@ -157,8 +161,8 @@ Content analyze(std::string_view text) {
   if (text.back() == ' ') content.blockAllowed = false;
   for (std::size_t i = findFlagged(text, 0, kAnalyzed); i < text.size();
        i = findFlagged(text, i, kAnalyzed)) {
-    char32_t c = 0;
-    const std::size_t length = decodeSequence(text, i, c);
+    char32_t c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : decodeSequence(text, i, c);
     if (length == 0) {
       content.wellFormed = false;
       return content;
