@@ -272,7 +272,11 @@ bool isFloatShape(std::string_view text) {
 ImplicitType implicitType(std::string_view text) {
   if (text.size() <= kLongestReservedWord) {
     for (const ReservedWord& word : kReservedWords) {
-      if (word.text == text) return word.type;
+      // The first bytes first: most short texts differ from every word there.
+      if (word.text.size() == text.size() && (text.empty() || word.text[0] == text[0]) &&
+          word.text == text) {
+        return word.type;
+      }
     }
   }
   if (text[0] == '.') return isDotFloat(text) ? ImplicitType::Float : ImplicitType::String;

@@ -1,6 +1,8 @@
 #include "compose/scalar.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "compose/base64.h"
 #include "compose/implicit_type.h"
@@ -12,6 +14,55 @@ namespace {
 constexpr std::size_t kBase64LineWidth = 70;
 constexpr std::string_view kBinaryTag = "!!binary";
 
+// What a byte means to each scanning loop below. Every loop copies or skips the bytes without
+// its flag as a run and looks closer only at the others, so that the printable ASCII of most
+// texts costs one table look-up a byte.
+enum ByteFlag : std::uint8_t {
+  // Anything but printable ASCII other than ':' and '#': the bytes the form rules look at.
+  kAnalyzed = 1 << 0,
+  // Anything but printable ASCII other than '"' and '\\': the bytes that the double-quoted form
+  // may have to escape, and the space, where it may fold.
+  kDoubleQuoted = 1 << 1,
+  // The space, the quote, and E2, which begins U+2028 and U+2029.
+  kSingleQuoted = 1 << 2,
+  // The line feed and E2.
+  kLiteral = 1 << 3,
+  // The bytes that begin a line break: '\n', '\r', and C2 and E2, which begin U+0085, U+2028 and
+  // U+2029.
+  kLineBreakStart = 1 << 4,
+  // The indicators that keep a text from standing plain when it begins with one.
+  kLeadingIndicator = 1 << 5,
+};
+
+constexpr std::array<std::uint8_t, 256> kByteFlags = [] {
+  std::array<std::uint8_t, 256> flags{};
+  for (std::size_t byte = 0; byte < flags.size(); ++byte) {
+    const bool printableAscii = byte > ' ' && byte < 0x7F;
+    if (!printableAscii || byte == ':' || byte == '#') flags[byte] |= kAnalyzed;
+    if (!printableAscii || byte == '"' || byte == '\\') flags[byte] |= kDoubleQuoted;
+  }
+  for (const unsigned char byte : {' ', '\'', '\xE2'})
+    flags[byte] |= kSingleQuoted;
+  for (const unsigned char byte : {'\n', '\xE2'})
+    flags[byte] |= kLiteral;
+  for (const unsigned char byte : {'\n', '\r', '\xC2', '\xE2'})
+    flags[byte] |= kLineBreakStart;
+  for (const unsigned char byte : std::string_view("#,[]{}&*!|>'\"%@`"))
+    flags[byte] |= kLeadingIndicator;
+  return flags;
+}();
+
+bool hasFlag(char byte, ByteFlag flag) {
+  return (kByteFlags[static_cast<unsigned char>(byte)] & flag) != 0;
+}
+
+// The first position at or after `i` whose byte has `flag`, or the end of the text.
+std::size_t findFlagged(std::string_view text, std::size_t i, ByteFlag flag) {
+  while (i < text.size() && !hasFlag(text[i], flag))
+    ++i;
+  return i;
+}
+
 bool isLineBreak(char32_t c) {
   return c == '\n' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
@@ -21,18 +72,34 @@ bool isPrintable(char32_t c) {
          (c >= 0xE000 && c <= 0xFFFD && c != 0xFEFF);
 }
 
-bool isBlank(char32_t c) {
+bool isBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-bool isLeadingIndicator(char c) {
-  return std::string_view("#,[]{}&*!|>'\"%@`").find(c) != std::string_view::npos;
 }
 
 // U+2028 or U+2029, the two line breaks that single-quoted and literal forms write unchanged.
 bool isSeparatorAt(std::string_view text, std::size_t i) {
   return text.size() - i >= 3 && text[i] == '\xE2' && text[i + 1] == '\x80' &&
          (text[i + 2] == '\xA8' || text[i + 2] == '\xA9');
+}
+
+// Whether well-formed text ends with a line break. C2 and E2 only ever begin a sequence, so the
+// bytes before the end tell the last character.
+bool endsWithLineBreak(std::string_view text) {
+  const std::size_t n = text.size();
+  if (n >= 1 && (text[n - 1] == '\n' || text[n - 1] == '\r')) return true;
+  if (n >= 2 && text[n - 2] == '\xC2' && text[n - 1] == '\x85') return true;
+  return n >= 3 && isSeparatorAt(text, n - 3);
+}
+
+// The position of the next line break at or after `i`, or the end of the text.
+std::size_t findLineBreak(std::string_view text, std::size_t i) {
+  for (;; ++i) {
+    i = findFlagged(text, i, kLineBreakStart);
+    if (i == text.size() || text[i] == '\n' || text[i] == '\r' || isSeparatorAt(text, i) ||
+        (text[i] == '\xC2' && i + 1 < text.size() && text[i + 1] == '\x85')) {
+      return i;
+    }
+  }
 }
 
 char32_t codePointAt(std::string_view text, std::size_t i) {
@@ -49,57 +116,72 @@ std::size_t lastCharacterStart(std::string_view text) {
   return i;
 }
 
-// Which forms the characters of a non-empty, well-formed text allow.
+// What the characters of a text allow: whether it is UTF-8 at all, and which forms can carry it.
 struct Content {
+  bool wellFormed = true;
   bool hasLineFeed = false;
   bool plainAllowed = true;
   bool singleQuotedAllowed = true;
   bool blockAllowed = true;
+
+  bool onlyDoubleQuoted() const { return !plainAllowed && !singleQuotedAllowed && !blockAllowed; }
 };
 
+// The rules for the character `c` that begins at `i`, one the form analysis looks at.
+void noteCharacter(Content& content, std::string_view text, std::size_t i, char32_t c) {
+  const std::string_view before = text.substr(0, i);
+  if (!isPrintable(c)) {
+    content.plainAllowed = content.singleQuotedAllowed = content.blockAllowed = false;
+  }
+  if (isLineBreak(c)) {
+    content.plainAllowed = false;
+    content.hasLineFeed = content.hasLineFeed || c == '\n';
+    if (before.ends_with(' ')) content.singleQuotedAllowed = content.blockAllowed = false;
+  } else if (c == ' ') {
+    if (endsWithLineBreak(before)) content.singleQuotedAllowed = false;
+  } else if (c == ':') {
+    if (i + 1 == text.size() || isBlank(text[i + 1])) content.plainAllowed = false;
+  } else if (c == '#') {
+    if (!before.empty() && isBlank(before.back())) content.plainAllowed = false;
+  }
+}
+
+// Checks well-formedness on the way, which the decoding of every non-ASCII character gives.
 Content analyze(std::string_view text) {
   Content content;
+  if (text.empty()) return content;
   const auto followedByBlankOrEnd = [&](std::size_t next) {
-    return next == text.size() || isBlank(static_cast<unsigned char>(text[next]));
+    return next == text.size() || isBlank(text[next]);
   };
-  if (text.starts_with("---") || text.starts_with("...") || isLeadingIndicator(text[0]) ||
+  if (text.starts_with("---") || text.starts_with("...") || hasFlag(text[0], kLeadingIndicator) ||
       ((text[0] == '-' || text[0] == '?' || text[0] == ':') && followedByBlankOrEnd(1)) ||
       text[0] == ' ' || text.back() == ' ') {
     content.plainAllowed = false;
   }
   if (text.back() == ' ') content.blockAllowed = false;
-  char32_t previous = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte > ' ' && byte < 0x7F && byte != ':' && byte != '#') {
-      // Most characters: printable ASCII that no rule looks at.
-      previous = byte;
-      ++i;
-      continue;
+  for (std::size_t i = findFlagged(text, 0, kAnalyzed); i < text.size();
+       i = findFlagged(text, i, kAnalyzed)) {
+    char32_t c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80 ? 1 : decodeSequence(text, i, c);
+    if (length == 0) {
+      content.wellFormed = false;
+      return content;
     }
-    const char32_t c = decodeUtf8(text, i);  // well-formed: never U+FFFD for a bad byte
-    if (!isPrintable(c)) {
-      content.plainAllowed = content.singleQuotedAllowed = content.blockAllowed = false;
+    noteCharacter(content, text, i, c);
+    i += length;
+    // Nothing the rest holds can change the form now, only whether it is UTF-8.
+    if (content.onlyDoubleQuoted()) {
+      content.wellFormed = isWellFormedUtf8(text.substr(i));
+      return content;
     }
-    if (isLineBreak(c)) {
-      content.plainAllowed = false;
-      content.hasLineFeed = content.hasLineFeed || c == '\n';
-      if (previous == ' ') content.singleQuotedAllowed = content.blockAllowed = false;
-    }
-    if (c == ' ' && isLineBreak(previous)) content.singleQuotedAllowed = false;
-    if ((c == ':' && followedByBlankOrEnd(i)) || (c == '#' && isBlank(previous))) {
-      content.plainAllowed = false;
-    }
-    previous = c;
   }
   return content;
 }
 
 enum class Form { Plain, SingleQuoted, DoubleQuoted, Literal };
 
-Form chooseForm(std::string_view text, ScalarPlace place) {
+Form chooseForm(std::string_view text, const Content& content, ScalarPlace place) {
   if (text.empty()) return Form::DoubleQuoted;
-  const Content content = analyze(text);
   if (content.hasLineFeed) {
     return content.blockAllowed && place != ScalarPlace::SimpleKey ? Form::Literal
                                                                    : Form::DoubleQuoted;
@@ -109,12 +191,28 @@ Form chooseForm(std::string_view text, ScalarPlace place) {
   return content.singleQuotedAllowed ? Form::SingleQuoted : Form::DoubleQuoted;
 }
 
-// Writes a text's characters, tracking the column, and folds it at the preferred width.
+// The most columns that one byte of text can take in a form, its escapes or doubled quotes
+// included: \xNN for one byte is the widest.
+std::size_t widestColumnsPerByte(Form form) {
+  switch (form) {
+    case Form::Plain:
+      return 1;
+    case Form::SingleQuoted:
+      return 2;
+    default:
+      return 4;
+  }
+}
+
+// Writes a text's characters, tracking the column, and folds it at the preferred width. A text
+// that cannot reach the preferred width never folds, and then no column is counted.
 class FoldingWriter {
  public:
   FoldingWriter(std::string& out, std::string_view text, bool fold, std::size_t column,
                 std::size_t indent)
       : out_(out), text_(text), fold_(fold), column_(column), indent_(indent) {}
+
+  bool folds() const { return fold_; }
 
   // Whether the space at `i` is to become a line break. A space next to another space stays
   // unless `pairsMayBreak`: only the double-quoted form can carry a broken run of spaces.
@@ -147,7 +245,7 @@ class FoldingWriter {
   std::size_t copy(std::size_t i, std::size_t end) {
     const std::string_view run = text_.substr(i, end - i);
     out_ += run;
-    column_ += countCharacters(run);
+    if (fold_) column_ += countCharacters(run);
     return end;
   }
 
@@ -172,6 +270,10 @@ std::size_t nextSpace(std::string_view text, std::size_t i) {
 }
 
 void writePlain(FoldingWriter& writer, std::string_view text) {
+  if (!writer.folds()) {
+    writer.copy(0, text.size());
+    return;
+  }
   for (std::size_t i = writer.copy(0, nextSpace(text, 0)); i < text.size();) {
     if (writer.breaksAt(i, false)) {
       writer.lineBreak();
@@ -206,12 +308,8 @@ void writeSingleQuoted(FoldingWriter& writer, std::string_view text) {
       writer.put("''");
       ++i;
     } else {
-      // Up to the next byte that may need care; U+2028 and U+2029 begin with E2.
-      std::size_t end = i + 1;
-      while (end < text.size() && text[end] != ' ' && text[end] != '\'' && text[end] != '\xE2') {
-        ++end;
-      }
-      i = writer.copy(i, end);
+      // Up to the next byte that may need care.
+      i = writer.copy(i, findFlagged(text, i + 1, kSingleQuoted));
     }
   }
   writer.put('\'');
@@ -281,6 +379,10 @@ void writeDoubleQuoted(FoldingWriter& writer, std::string_view text) {
   writer.put('"');
   char buffer[10];
   for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t end = findFlagged(text, i, kDoubleQuoted); end > i) {
+      i = writer.copy(i, end);
+      continue;
+    }
     if (text[i] == ' ') {
       if (writer.breaksAt(i, true)) {
         writer.lineBreak();
@@ -292,21 +394,26 @@ void writeDoubleQuoted(FoldingWriter& writer, std::string_view text) {
       ++i;
       continue;
     }
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte > 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-      writer.put(text[i]);
-      ++i;
-      continue;
-    }
-    const std::string_view escape = escapeFor(codePointAt(text, i), buffer);
+    char32_t c = 0;
+    const std::size_t length = decodeSequence(text, i, c);
+    const std::string_view escape = escapeFor(c, buffer);
     if (escape.empty()) {
-      i = writer.copy(i, i + sequenceLength(text[i]));
+      writer.copy(i, i + length);
     } else {
       writer.put(escape);
-      i += sequenceLength(text[i]);
     }
+    i += length;
   }
   writer.put('"');
+}
+
+// The next line feed, U+2028 or U+2029 at or after `i`: the line breaks a literal block writes as
+// they are. Or the end of the text.
+std::size_t findLiteralBreak(std::string_view text, std::size_t i) {
+  for (;; ++i) {
+    i = findFlagged(text, i, kLiteral);
+    if (i == text.size() || text[i] == '\n' || isSeparatorAt(text, i)) return i;
+  }
 }
 
 // Returns whether the text ends with a line break, which has then ended the last line.
@@ -322,21 +429,17 @@ bool writeLiteral(std::string& out, std::string_view text, std::size_t indent) {
     out += '+';
   }
   out += '\n';
-  bool lineStart = true;
+  // Line by line: a line that holds anything is indented, an empty one stays empty.
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = sequenceLength(text[i]);
-    if (text[i] == '\n') {
-      out += '\n';
-      lineStart = true;
-    } else if (isSeparatorAt(text, i)) {
-      out.append(text.substr(i, length));
-      lineStart = true;
-    } else {
-      if (lineStart) out.append(indent, ' ');
-      lineStart = false;
-      out.append(text.substr(i, length));
+    const std::size_t end = findLiteralBreak(text, i);
+    if (end > i) {
+      out.append(indent, ' ');
+      out.append(text.substr(i, end - i));
     }
-    i += length;
+    if (end == text.size()) break;
+    const std::size_t breakLength = text[end] == '\n' ? 1 : 3;
+    out.append(text.substr(end, breakLength));
+    i = end + breakLength;
   }
   return endsWithBreak;
 }
@@ -363,22 +466,24 @@ bool writeBinary(std::string& out, std::string_view bytes, std::size_t indent) {
 
 bool isSimpleKey(std::string_view key) {
   if (key.size() > kLongestSimpleKey) return false;
-  for (std::size_t i = 0; i < key.size();) {
-    if (isLineBreak(decodeUtf8(key, i))) return false;
-  }
+  if (findLineBreak(key, 0) != key.size()) return false;
   if (!isWellFormedUtf8(key)) {
     const std::size_t encoded = base64Length(key.size());
     return encoded < kBase64LineWidth && encoded + kBinaryTag.size() <= kLongestSimpleKey;
   }
-  return key.size() <= kLongestSimpleKey;
+  return true;
 }
 
 bool writeScalar(std::string& out, std::string_view text, ScalarPlace place, std::size_t column,
                  std::size_t indent) {
-  if (!isWellFormedUtf8(text)) return writeBinary(out, text, indent);
-  const Form form = chooseForm(text, place);
+  const Content content = analyze(text);
+  if (!content.wellFormed) return writeBinary(out, text, indent);
+  const Form form = chooseForm(text, content, place);
   if (form == Form::Literal) return writeLiteral(out, text, indent);
-  FoldingWriter writer(out, text, place != ScalarPlace::SimpleKey, column, indent);
+  // The opening quote, then each byte at its widest.
+  const bool mayFold = place != ScalarPlace::SimpleKey &&
+                       column + 1 + text.size() * widestColumnsPerByte(form) > kPreferredWidth;
+  FoldingWriter writer(out, text, mayFold, column, indent);
   switch (form) {
     case Form::Plain:
       writePlain(writer, text);

@@ -3,6 +3,8 @@
 // byte outside a well-formed sequence as U+FFFD.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace recompose {
@@ -44,12 +46,22 @@ inline bool isContinuationByte(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
 
-// The number of characters of well-formed text, which is its width in columns.
+// The number of characters of well-formed text, which is its width in columns: its bytes less its
+// continuation bytes (10xxxxxx), counted eight at a time.
 inline std::size_t countCharacters(std::string_view text) {
-  std::size_t count = 0;
-  for (const char byte : text)
-    count += isContinuationByte(byte) ? 0 : 1;
-  return count;
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  std::size_t continuations = 0;
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    // Bit 7 set and bit 6 clear; the shift moves each byte's bit 6 into its bit 7.
+    const std::uint64_t marks = (word & ~(word << 1)) >> 7 & kEveryByte;
+    continuations += static_cast<std::size_t>((marks * kEveryByte) >> 56);
+  }
+  for (; i < text.size(); ++i)
+    continuations += isContinuationByte(text[i]) ? 1 : 0;
+  return text.size() - continuations;
 }
 
 }  // namespace recompose
