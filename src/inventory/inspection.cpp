@@ -23,7 +23,8 @@ Error malformed(std::string_view containerID, std::string_view what) {
 // Takes the parser's events straight into an Inspection, with no document in between. The shape
 // is checked as the values arrive; the first fault is kept, and reported only once the whole
 // output has proved to be JSON, since not being JSON takes precedence. After a fault the events
-// are merely let through, so that the depth needs no bookkeeping beyond one counter.
+// are merely let through, so that the depth needs no bookkeeping beyond one counter and deep
+// nesting costs nothing.
 class InspectionReader final : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit InspectionReader(Inspection& inspection) : inspection_(inspection) {}
@@ -44,13 +45,15 @@ class InspectionReader final : public nlohmann::json_sax<nlohmann::json> {
   bool number_float(number_float_t, const string_t&) override { return other(); }
   bool binary(binary_t&) override { return other(); }
 
+  // Copied, not moved: the parser then keeps its grown buffer for the next string, and each copy
+  // costs one allocation of the exact size.
   bool string(string_t& text) override {
     if (!fault_) {
       Slot slot = next();
       if (slot == Slot::Entry) {
-        inspection_.Env.push_back(std::move(text));
+        inspection_.Env.push_back(text);
       } else if (slot == Slot::Network) {
-        inspection_.Networks.push_back(std::move(text));
+        inspection_.Networks.push_back(text);
       } else {
         fault_ = faultIn(slot);
       }
