@@ -23,8 +23,8 @@ Error malformed(std::string_view containerID, std::string_view what) {
 // Takes the parser's events straight into an Inspection, with no document in between. The shape
 // is checked as the values arrive; the first fault is kept, and reported only once the whole
 // output has proved to be JSON, since not being JSON takes precedence. After a fault the events
-// are merely let through, so that the depth needs no bookkeeping beyond one counter and deep
-// nesting costs nothing.
+// are merely let through: the depth needs no bookkeeping beyond one counter, and deep nesting
+// needs no stack here.
 class InspectionReader final : public nlohmann::json_sax<nlohmann::json> {
  public:
   explicit InspectionReader(Inspection& inspection) : inspection_(inspection) {}
