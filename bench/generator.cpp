@@ -139,13 +139,22 @@ std::string makeListing(std::size_t lines) {
   return listing;
 }
 
-std::vector<std::string> makeInspections(std::size_t count, std::size_t envEntries) {
+std::vector<std::string> makeInspections(std::size_t count, std::size_t envEntries, bool plain) {
+  auto isPlain = [](std::string_view text) {
+    return std::ranges::all_of(
+        text, [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+  };
+  std::vector<std::string> entries;
+  for (std::size_t k = 0; entries.size() < envEntries; ++k) {
+    std::string entry = envEntry(k);
+    if (!plain || isPlain(entry)) entries.push_back(std::move(entry));
+  }
   std::vector<std::string> outputs(count);
   for (std::string& output : outputs) {
     output = "[[";
-    for (std::size_t k = 0; k < envEntries; ++k) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
       if (k > 0) output += ',';
-      appendJsonString(output, envEntry(k));
+      appendJsonString(output, entries[k]);
     }
     output += ']';
     for (std::string_view network : kNetworkSamples) {

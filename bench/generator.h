@@ -35,7 +35,9 @@ std::vector<std::string> makeKeys(std::size_t count);
 // The client's listing output for `lines` containers: compose projects, stacks and neither.
 std::string makeListing(std::size_t lines);
 
-// One inspection output per container: `envEntries` environment entries and two networks.
-std::vector<std::string> makeInspections(std::size_t count, std::size_t envEntries);
+// One inspection output per container: `envEntries` environment entries and two networks. With
+// `plain`, only entries in printable ASCII that need no escape, as the client's output usually is.
+std::vector<std::string> makeInspections(std::size_t count, std::size_t envEntries,
+                                         bool plain = false);
 
 }  // namespace recompose::bench

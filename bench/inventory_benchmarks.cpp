@@ -34,9 +34,9 @@ void BM_ParseListing(benchmark::State& state) {
 
 BENCHMARK(BM_ParseListing)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeInspection(benchmark::State& state) {
+void decodeInspections(benchmark::State& state, bool plain) {
   const std::vector<std::string> outputs =
-      makeInspections(static_cast<std::size_t>(state.range(0)), 20);
+      makeInspections(static_cast<std::size_t>(state.range(0)), 20, plain);
   std::size_t bytes = 0;
   for (const std::string& output : outputs)
     bytes += output.size();
@@ -54,7 +54,16 @@ void BM_DecodeInspection(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 
+void BM_DecodeInspection(benchmark::State& state) {
+  decodeInspections(state, false);
+}
 BENCHMARK(BM_DecodeInspection)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Outputs that the decoder's fast path takes.
+void BM_DecodePlainInspection(benchmark::State& state) {
+  decodeInspections(state, true);
+}
+BENCHMARK(BM_DecodePlainInspection)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

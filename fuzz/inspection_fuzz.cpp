@@ -4,15 +4,19 @@
 // at 0x00 bytes into texts; those before a text that is the single byte 0x02 are environment
 // entries, those after it network names. Written as JSON strings byte for byte, they must come
 // back exactly, or, when one of them is not UTF-8, the decoding must fail.
+//
+// Whatever output the plain fast path accepts, the general decoder must read the same from it.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "inventory/inspection.h"
+#include "inventory/inspection_decoder.h"
 
 namespace {
 
@@ -60,6 +64,15 @@ bool same(const Inspection& a, const Inspection& b) {
   return a.Env == b.Env && a.Networks == b.Networks;
 }
 
+// Holds the fast path to the general decoder on `output`.
+void checkPlainAgrees(std::string_view output) {
+  std::optional<Inspection> plain = recompose::inspection_decoder::decodePlain(output);
+  if (!plain) return;
+  auto general = recompose::inspection_decoder::decodeAny(kID, output);
+  check(general.ok() && same(general.value(), *plain),
+        "the fast path reads what the general one does");
+}
+
 void checkError(const recompose::Error& error) {
   check(error.message.starts_with("inspect " + std::string(kID) + ": "),
         "an error names the container");
@@ -82,7 +95,9 @@ void wellFormed(std::string_view spec) {
     (networks ? expected.Networks : expected.Env).emplace_back(text);
   }
   bool nullEnv = expected.Env.empty() && spec.size() % 2 == 0;
-  auto decoded = recompose::decodeInspection(kID, encode(expected, nullEnv));
+  std::string output = encode(expected, nullEnv);
+  checkPlainAgrees(output);
+  auto decoded = recompose::decodeInspection(kID, output);
   if (allUtf8) {
     check(decoded.ok() && same(decoded.value(), expected), "well-formed answers come back exactly");
   } else {
@@ -100,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
+  checkPlainAgrees(input);
   auto decoded = recompose::decodeInspection(kID, input);
   if (!decoded.ok()) {
     checkError(decoded.error());

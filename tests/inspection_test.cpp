@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "inventory/inspection_decoder.h"
 
 namespace recompose {
 namespace {
@@ -48,6 +51,41 @@ TEST(DecodeInspection, KeepsOrderAndRepeats) {
   EXPECT_THAT(inspection.value().Networks, ElementsAre("z", "a", "z"));
 }
 
+// Outputs on either side of the fast path's edge: whichever path reads one, the result is the
+// general decoder's.
+struct PlainCase {
+  std::string output;
+  bool plain;  // Taken by the fast path.
+  std::vector<std::string> env;
+  std::vector<std::string> networks;
+};
+
+class DecodeEitherWay : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(DecodeEitherWay, GivesTheGeneralResult) {
+  const PlainCase& c = GetParam();
+  std::optional<Inspection> plain = inspection_decoder::decodePlain(c.output);
+  EXPECT_EQ(plain.has_value(), c.plain);
+  for (auto decoded :
+       {decodeInspection("c1", c.output), inspection_decoder::decodeAny("c1", c.output)}) {
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+    EXPECT_EQ(decoded.value().Env, c.env);
+    EXPECT_EQ(decoded.value().Networks, c.networks);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeEitherWay,
+    ::testing::Values(
+        PlainCase{"[[],\"a\"]", true, {}, {"a"}},  // An empty environment.
+        PlainCase{"[null]", true, {}, {}},
+        PlainCase{"[[\"\",\" ~!\"],\"\"] \t\r\n", true, {"", " ~!"}, {""}},  // Empty; 0x20, 0x7E.
+        PlainCase{"[[\"a\"] ,\"b\"]", false, {"a"}, {"b"}},  // White space between tokens.
+        PlainCase{" [null]", false, {}, {}},
+        PlainCase{"[[\"a\\/b\"]]", false, {"a/b"}, {}},  // An escape.
+        PlainCase{"[[\"\x7f\"]]", false, {"\x7f"}, {}},  // Past printable ASCII.
+        PlainCase{"[[\"caf\xc3\xa9\"]]", false, {"caf\xc3\xa9"}, {}}));
+
 struct MalformedCase {
   std::string output;
   std::string message;
@@ -69,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"[null,\"bridge\"] x", "output is not valid JSON"},
         MalformedCase{"[null][null]", "output is not valid JSON"},
         MalformedCase{"[\"A=1\",\"bridge\"", "output is not valid JSON"},
+        MalformedCase{"[[\"A=\t1\"]]", "output is not valid JSON"},
+        MalformedCase{"[[\"A=1\",]]", "output is not valid JSON"},
+        MalformedCase{"[null,\"bridge\",]", "output is not valid JSON"},
+        MalformedCase{"[nul]", "output is not valid JSON"},
+        MalformedCase{"[[\"A=1", "output is not valid JSON"},
         MalformedCase{"{}", "output is not an array that begins with the environment"},
         MalformedCase{"[]", "output is not an array that begins with the environment"},
         MalformedCase{"\"A=1\"", "output is not an array that begins with the environment"},

@@ -2,10 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "inventory/inspection_decoder.h"
 #include "inventory/process.h"
 
 namespace recompose {
@@ -129,9 +133,63 @@ class InspectionReader final : public nlohmann::json_sax<nlohmann::json> {
   std::size_t elements_ = 0;
 };
 
+// The bytes that a JSON string holds as they are, with no escape and no UTF-8 to check: printable
+// ASCII but for the quote and the backslash.
+constexpr std::array<bool, 256> kStandsForItself = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c <= 0x7E; ++c)
+    table[c] = c != '"' && c != '\\';
+  return table;
+}();
+
 }  // namespace
 
-Result<Inspection> decodeInspection(std::string_view containerID, std::string_view output) {
+namespace inspection_decoder {
+
+// The client's output is nearly always this simple, and reading it directly takes about a sixth of
+// the instructions that the general parser does. Any output it does not take, however close, goes
+// whole to the general decoder, so results and error texts never depend on the path taken.
+std::optional<Inspection> decodePlain(std::string_view output) {
+  std::size_t at = 0;
+  auto eat = [&](std::string_view token) {
+    if (!output.substr(at).starts_with(token)) return false;
+    at += token.size();
+    return true;
+  };
+  // A string whose JSON text is its value: no escapes, nothing beyond printable ASCII.
+  auto text = [&](std::vector<std::string>& list) {
+    if (!eat("\"")) return false;
+    std::size_t end = at;
+    while (end < output.size() && kStandsForItself[static_cast<unsigned char>(output[end])])
+      ++end;
+    if (end == output.size() || output[end] != '"') return false;
+    list.emplace_back(output.substr(at, end - at));
+    at = end + 1;
+    return true;
+  };
+
+  // Escapes are what most often keeps an output from being plain: one quick search for them spares
+  // building what would be thrown away.
+  if (output.find('\\') != std::string_view::npos) return std::nullopt;
+  Inspection inspection;
+  if (!eat("[")) return std::nullopt;
+  if (!eat("null")) {
+    if (!eat("[")) return std::nullopt;
+    if (!eat("]")) {
+      do {
+        if (!text(inspection.Env)) return std::nullopt;
+      } while (eat(","));
+      if (!eat("]")) return std::nullopt;
+    }
+  }
+  while (eat(","))
+    if (!text(inspection.Networks)) return std::nullopt;
+  if (!eat("]") || output.find_first_not_of(" \t\n\r", at) != std::string_view::npos)
+    return std::nullopt;
+  return inspection;
+}
+
+Result<Inspection> decodeAny(std::string_view containerID, std::string_view output) {
   Inspection inspection;
   InspectionReader reader(inspection);
   if (!nlohmann::json::sax_parse(output, &reader, nlohmann::json::input_format_t::json,
@@ -140,6 +198,14 @@ Result<Inspection> decodeInspection(std::string_view containerID, std::string_vi
   }
   if (reader.fault()) return malformed(containerID, reader.fault());
   return inspection;
+}
+
+}  // namespace inspection_decoder
+
+Result<Inspection> decodeInspection(std::string_view containerID, std::string_view output) {
+  if (std::optional<Inspection> plain = inspection_decoder::decodePlain(output))
+    return std::move(*plain);
+  return inspection_decoder::decodeAny(containerID, output);
 }
 
 Result<Inspection> inspectContainer(std::string_view containerID) {
