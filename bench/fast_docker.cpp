@@ -3,6 +3,8 @@
 //
 // RECOMPOSE_FAKE_CONTAINERS: how many containers the listing shows (default 10).
 // RECOMPOSE_FAKE_ENV: environment entries per container (default 20).
+// RECOMPOSE_FAKE_PLAIN=1: only the entries that JSON carries without an escape, as most real
+//   environments are; by default every container has the full mix, escapes and non-ASCII included.
 // Arguments other than the ones the program passes end it with exit status 2.
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "inventory/inspection.h"
 #include "inventory/listing.h"
@@ -48,17 +51,32 @@ std::string listing(std::size_t containers) {
   return out;
 }
 
-std::string inspection(std::size_t envEntries) {
+// The samples an inspection draws on: all of them, or only those printed without an escape.
+std::vector<std::string_view> envSamples(bool plain) {
+  std::vector<std::string_view> samples;
+  for (std::string_view sample : kEnvSamples) {
+    bool needsNoEscape = true;
+    for (char c : sample) {
+      auto byte = static_cast<unsigned char>(c);
+      needsNoEscape = needsNoEscape && byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\';
+    }
+    if (!plain || needsNoEscape) samples.push_back(sample);
+  }
+  return samples;
+}
+
+std::string inspection(std::size_t envEntries, bool plain) {
+  const std::vector<std::string_view> samples = envSamples(plain);
   std::string out = "[[";
   for (std::size_t k = 0; k < envEntries; ++k) {
     if (k > 0) out += ',';
     std::string entry;
-    if (k >= kEnvSamples.size()) {
+    if (k >= samples.size()) {
       entry += 'X';
-      entry += std::to_string(k / kEnvSamples.size());
+      entry += std::to_string(k / samples.size());
       entry += '_';
     }
-    entry += kEnvSamples[k % kEnvSamples.size()];
+    entry += samples[k % samples.size()];
     recompose::bench::appendJsonString(out, entry);
   }
   out += ']';
@@ -81,7 +99,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 5 && command == "inspect" && argv[2] == std::string_view("--format") &&
       argv[3] == recompose::kInspectionTemplate) {
-    writeAll(inspection(setting("RECOMPOSE_FAKE_ENV", 20)));
+    writeAll(
+        inspection(setting("RECOMPOSE_FAKE_ENV", 20), setting("RECOMPOSE_FAKE_PLAIN", 0) == 1));
     return 0;
   }
   return 2;
