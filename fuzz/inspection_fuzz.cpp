@@ -79,13 +79,13 @@ void checkError(const recompose::Error& error) {
   check(error.message.find('\n') == std::string::npos, "an error is one line");
 }
 
-void wellFormed(std::string_view spec) {
+void wellFormed(std::string_view recipe) {
   Inspection expected;
   bool networks = false;
   bool allUtf8 = true;
-  for (std::size_t start = 0; start <= spec.size();) {
-    std::size_t end = std::min(spec.find('\0', start), spec.size());
-    std::string_view text = spec.substr(start, end - start);
+  for (std::size_t start = 0; start <= recipe.size();) {
+    std::size_t end = std::min(recipe.find('\0', start), recipe.size());
+    std::string_view text = recipe.substr(start, end - start);
     start = end + 1;
     if (text == "\x02") {
       networks = true;
@@ -94,7 +94,7 @@ void wellFormed(std::string_view spec) {
     allUtf8 = allUtf8 && fuzz::isValidUtf8(text);
     (networks ? expected.Networks : expected.Env).emplace_back(text);
   }
-  bool nullEnv = expected.Env.empty() && spec.size() % 2 == 0;
+  bool nullEnv = expected.Env.empty() && recipe.size() % 2 == 0;
   std::string output = encode(expected, nullEnv);
   checkPlainAgrees(output);
   auto decoded = recompose::decodeInspection(kID, output);
