@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"a!", "a~", "a\u00B2", "a1", "aZ", "aa", "a\u00AA"},
         // Decimal digits above U+00FF count by their code point minus 48.
         std::vector<std::string>{"x2", "x\u0661"},
+        // The run before the difference counts its digits above U+00FF too.
+        std::vector<std::string>{"x\u066109", "x\u0661001"},
         // Invalid bytes read as U+FFFD, which is no letter.
         std::vector<std::string>{"a\xFF", "aa"}, std::vector<std::string>{"", "\x80", "\x80\x80"}));
 
