@@ -384,8 +384,8 @@ class ExportTest(CliTest):
                          b"      two\n"
                          b"    image: '\"\"'\n"
                          b"    networks:\n"
-                         b"    - n\n"
-                         b"    - n\n"
+                         b"    - \"n\"\n"
+                         b"    - \"n\"\n"
                          b"  web:\n"
                          b"    image: nginx:3\n")
 
