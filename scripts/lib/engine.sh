@@ -6,6 +6,12 @@
 #   engine_stop          stop the engine and remove DIR; safe to call more than once and from
 #                        an EXIT trap, also when engine_start failed half way
 #   engine_log           print the end of the engine's log to standard error
+#   engine_switch [DIR]  make the engine started in DIR the current one (for DOCKER_HOST, PATH,
+#                        engine_stop and the rest), or with no DIR none, so that engine_start may
+#                        start another: one shell can run several engines this way
+#   engine_netns         print the path of the current engine's network namespace, for
+#                        `nsenter --net=PATH` (not `ip netns exec`, whose fresh /sys hides the
+#                        cgroup mounts from the engine)
 #   engine_import_busybox IMAGE
 #                        import IMAGE into the running engine, without any registry: the host's
 #                        static busybox as sh and sleep, whose command sleeps until SIGTERM
@@ -128,6 +134,33 @@ EOF
     fi
     sleep 0.2
   done
+}
+
+engine_switch() {
+  if [ -n "$ENGINE_DIR" ]; then
+    export PATH=${PATH#"$ENGINE_DIR/bin:"}
+  fi
+  ENGINE_DIR="" ENGINE_PID=""
+  unset DOCKER_HOST DOCKER_CONFIG
+  [ -n "${1:-}" ] || return 0
+  ENGINE_DIR=$(cd "$1" && pwd -P) && [ -f "$ENGINE_DIR/unshare.pid" ] || {
+    echo "engine_switch: no engine was started in $1" >&2
+    ENGINE_DIR=""
+    return 1
+  }
+  ENGINE_PID=$(cat "$ENGINE_DIR/unshare.pid")
+  export PATH="$ENGINE_DIR/bin:$PATH"
+  export DOCKER_HOST="unix://$ENGINE_DIR/docker.sock"
+  export DOCKER_CONFIG="$ENGINE_DIR/client"
+}
+
+engine_netns() {
+  [ -n "$ENGINE_PID" ] && [ -e "/proc/$ENGINE_PID/ns/net" ] || {
+    echo "engine_netns: no engine is running" >&2
+    return 1
+  }
+  # unshare made the namespaces for itself before it started the engine as its child.
+  echo "/proc/$ENGINE_PID/ns/net"
 }
 
 engine_import_busybox() {
