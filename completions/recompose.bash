@@ -152,8 +152,8 @@ _recompose() {
   fi
 
   if [[ $expect == s ]]; then
-    # The program named on the command line, so that a build tree's copy lists from its own
-    # client; a bare name is looked up on PATH.
+    # The program named on the command line when that is a path, so that a copy outside PATH
+    # lists too; otherwise the one on PATH, whatever name the completion was bound to.
     local program=${_recompose_words[0]} names stack
     [[ $program == */* ]] || program=recompose
     [[ $program == '~/'* ]] && program=$HOME/${program:2}

@@ -198,6 +198,7 @@ class ShellCase(unittest.TestCase):
         ("show -s=it", ["-s=it's"]),
         ("show --s=a", ["--s=a:b=c"]),
         ("show -o my", ["-o", "my file.yml"]),
+        ("show -o 'my f", ["-o", "my file.yml"]),
         ("show -o su", ["-o", "sub/"]),
         ("show --he", ["--help"]),
         ("../stub/recompose -s my", ["-s", "my stack"]),
@@ -372,7 +373,9 @@ class ZshTest(ShellCase):
         terminal = self.zsh()
         for typed, expected in [("recompose -s ", NAMES), ("recompose --s=", NAMES),
                                 ("recompose -s s", ["semi;colon&", "shop"]),
-                                ("../stub/recompose -s ", BLANK_NAMES)]:
+                                ("../stub/recompose -s ", BLANK_NAMES),
+                                # Parsing stops at a word that is no option and at "--".
+                                ("recompose web -s ", []), ("recompose -- -s ", [])]:
             with self.subTest(typed=typed):
                 self.assertEqual(self.matches(terminal, typed), sorted(expected))
 
