@@ -10,7 +10,7 @@ _recompose_quote() {
   case $2 in
     "'") _recompose_quoted=${text//"'"/"'\\''"} ;;
     '"')
-      text=${text//'\'/'\\'}
+      text=${text//"\\"/"\\\\"}
       text=${text//'"'/'\"'}
       text=${text//'$'/'\$'}
       _recompose_quoted=${text//'`'/'\`'}
@@ -35,7 +35,7 @@ _recompose_split() {
   # COMP_POINT counts bytes.
   local LC_ALL=C
   local line=${COMP_LINE:0:COMP_POINT} breaks=${COMP_WORDBREAKS-$' \t\n"\'@><=;|&(:'}
-  local c quote= word= inword= kept=0 opened=0 i
+  local c quote='' word='' inword='' kept=0 opened=0 i
   _recompose_words=()
   for ((i = 0; i < ${#line}; i++)); do
     c=${line:i:1}
@@ -44,7 +44,7 @@ _recompose_split() {
     elif [[ $quote == '"' ]]; then
       if [[ $c == '"' ]]; then
         quote=
-      elif [[ $c == '\' && $((i + 1)) -lt ${#line} && ${line:i+1:1} == [\\\"\$\`] ]]; then
+      elif [[ $c == "\\" && $((i + 1)) -lt ${#line} && ${line:i+1:1} == [\\\"\$\`] ]]; then
         word+=${line:i+1:1}
         ((i++))
       else
@@ -52,11 +52,11 @@ _recompose_split() {
       fi
     elif [[ $c == [$' \t\n'] ]]; then
       if [[ -n $inword ]]; then _recompose_words+=("$word"); fi
-      word= inword= kept=0
+      word='' inword='' kept=0
     else
       inword=1
       case $c in
-        '\')
+        "\\")
           if ((i + 1 < ${#line})); then
             word+=${line:i+1:1}
             ((i++))
@@ -130,7 +130,7 @@ _recompose() {
     esac
   done
 
-  local prefix= value=$_recompose_cur
+  local prefix='' value=$_recompose_cur
   if [[ -z $expect ]]; then
     case $_recompose_cur in
       -s=* | --s=* | -o=* | --o=*)
@@ -156,7 +156,7 @@ _recompose() {
     # lists too; otherwise the one on PATH, whatever name the completion was bound to.
     local program=${_recompose_words[0]} names stack
     [[ $program == */* ]] || program=recompose
-    [[ $program == '~/'* ]] && program=$HOME/${program:2}
+    [[ $program == \~/* ]] && program=$HOME/${program:2}
     mapfile -t names < <(_recompose_stack_names "$program")
     for stack in "${names[@]}"; do
       _recompose_offer "$prefix$stack"
