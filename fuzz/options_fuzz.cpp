@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "options.h"
+#include "cli/options.h"
 
 namespace {
 

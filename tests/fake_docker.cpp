@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
+#include "platform/console.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

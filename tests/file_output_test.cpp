@@ -1,5 +1,5 @@
 // Whole-file output on POSIX systems: modes, the umask, and failures of each step.
-#include "compose/file_output.h"
+#include "platform/file_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

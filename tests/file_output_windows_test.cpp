@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "compose/file_output.h"
-#include "windows_text.h"
+#include "platform/file_output.h"
+#include "platform/windows_text.h"
 
 namespace recompose {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "inventory/inventory.h"
-#include "inventory/process.h"
-#include "windows_text.h"
+#include "platform/process.h"
+#include "platform/windows_text.h"
 
 namespace recompose {
 namespace {

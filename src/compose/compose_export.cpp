@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compose/file_output.h"
+#include "platform/file_output.h"
 #include "compose/yaml_writer.h"
 
 namespace recompose {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "compose/unicode_class.h"
-#include "compose/utf8.h"
+#include "base/utf8.h"
 
 namespace recompose {
 namespace {

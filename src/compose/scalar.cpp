@@ -6,7 +6,7 @@
 
 #include "compose/base64.h"
 #include "compose/implicit_type.h"
-#include "compose/utf8.h"
+#include "base/utf8.h"
 
 namespace recompose {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "compose/key_order.h"
 #include "compose/scalar.h"
-#include "compose/utf8.h"
+#include "base/utf8.h"
 
 namespace recompose {
 namespace {

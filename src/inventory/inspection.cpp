@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "inventory/inspection_decoder.h"
-#include "inventory/process.h"
+#include "platform/process.h"
 
 namespace recompose {
 

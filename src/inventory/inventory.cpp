@@ -5,7 +5,7 @@
 
 #include "inventory/inspection.h"
 #include "inventory/listing.h"
-#include "inventory/process.h"
+#include "platform/process.h"
 
 namespace recompose {
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "console.h"
+#include "platform/console.h"
 
 namespace recompose {
 

@@ -1,4 +1,4 @@
-#include "stacks.h"
+#include "cli/stacks.h"
 
 namespace recompose {
 

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "compose/file_output.h"
+#include "platform/file_output.h"
 
 namespace recompose {
 

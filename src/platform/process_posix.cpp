@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "inventory/lookup_error.h"
-#include "inventory/process.h"
+#include "platform/lookup_error.h"
+#include "platform/process.h"
 
 extern char** environ;
 

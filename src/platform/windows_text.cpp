@@ -1,7 +1,7 @@
 // UTF-8 and UTF-16 conversions done by hand: the system's own converters replace what they cannot
 // convert, and the program must refuse or keep such text instead.
 
-#include "windows_text.h"
+#include "platform/windows_text.h"
 
 #include <windows.h>
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "compose/compose_export.h"
-#include "console.h"
+#include "platform/console.h"
 #include "inventory/inventory.h"
-#include "options.h"
-#include "stacks.h"
+#include "cli/options.h"
+#include "cli/stacks.h"
 
 namespace recompose {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "compose/file_output.h"
-#include "windows_text.h"
+#include "platform/file_output.h"
+#include "platform/windows_text.h"
 
 namespace recompose {
 

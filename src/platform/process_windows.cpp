@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "inventory/lookup_error.h"
-#include "inventory/process.h"
-#include "windows_text.h"
+#include "platform/lookup_error.h"
+#include "platform/process.h"
+#include "platform/windows_text.h"
 
 namespace recompose {
 
