@@ -4,7 +4,7 @@
 #include <string>
 
 #include "compose/yaml_writer.h"
-#include "error.h"
+#include "base/error.h"
 
 namespace recompose::bench {
 
