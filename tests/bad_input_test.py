@@ -128,7 +128,7 @@ class DockerFailureTest(BadInputTest):
         program = os.path.join(cli_test.FAKE_DIR, FAKE_NAME).encode()
         self.assertFailsLeavingFiles(
             ps(b"c1 a img p", b"c2\0x b img p") + [ANY_INSPECTION],
-            FETCH + b"fork/exec " + program + b": Invalid argument",
+            FETCH + b"fork/exec " + program + b": argument 4 holds a NUL byte",
             calls=[ps_call(), inspect_call(b"c1")])
 
 

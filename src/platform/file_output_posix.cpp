@@ -1,3 +1,5 @@
+// Whole-file output on POSIX systems.
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -5,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_output.h"
+#include "platform/posix_io.h"
 
 namespace recompose {
 
@@ -26,15 +29,9 @@ Status writeWholeFile(const std::string& path, std::string_view data) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fileError("open", path, errno);
 
-  while (!data.empty()) {
-    ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return fileError("write", path, error);
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
+  if (int error = writeAll(fd, data); error != 0) {
+    ::close(fd);
+    return fileError("write", path, error);
   }
   // close() is where a delayed write error (NFS, quota) shows up; it must not be lost.
   if (::close(fd) != 0) return fileError("close", path, errno);
