@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "inventory/inspection_decoder.h"
-#include "platform/process.h"
 
 namespace recompose {
 
@@ -206,17 +205,6 @@ Result<Inspection> decodeInspection(std::string_view containerID, std::string_vi
   if (std::optional<Inspection> plain = inspection_decoder::decodePlain(output))
     return std::move(*plain);
   return inspection_decoder::decodeAny(containerID, output);
-}
-
-Result<Inspection> inspectContainer(std::string_view containerID) {
-  Result<std::string> docker = findExecutable("docker");
-  if (!docker.ok()) return docker.error();
-  std::string out;
-  Status run = runProgram(
-      docker.value(),
-      {"inspect", "--format", std::string(kInspectionTemplate), std::string(containerID)}, out);
-  if (!run.ok()) return run.error();
-  return decodeInspection(containerID, out);
 }
 
 }  // namespace recompose
