@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@ std::string yaml(const YamlMapping& root) {
 YamlNode text(std::string_view value) {
   return YamlNode{value};
 }
-YamlNode list(std::vector<std::string_view> items) {
-  return YamlNode{YamlList(std::move(items))};
+// The tree views its lists: theirs are kept until the tests end.
+YamlNode list(std::vector<std::string> items) {
+  static std::deque<std::vector<std::string>> kept;
+  return YamlNode{YamlList(kept.emplace_back(std::move(items)))};
 }
 YamlNode mapping(YamlMapping entries) {
   return YamlNode{std::move(entries)};

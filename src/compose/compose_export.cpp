@@ -11,15 +11,11 @@ namespace recompose {
 
 namespace {
 
-YamlList textList(const std::vector<std::string>& texts) {
-  return {texts.begin(), texts.end()};
-}
-
 YamlMapping serviceConfig(const Container& container) {
   YamlMapping service;
   service.push_back({"image", {YamlText{container.Image}}});
-  if (!container.Env.empty()) service.push_back({"environment", {textList(container.Env)}});
-  if (!container.Networks.empty()) service.push_back({"networks", {textList(container.Networks)}});
+  if (!container.Env.empty()) service.push_back({"environment", {YamlList(container.Env)}});
+  if (!container.Networks.empty()) service.push_back({"networks", {YamlList(container.Networks)}});
   return service;
 }
 

@@ -202,9 +202,15 @@ Result<Inspection> decodeAny(std::string_view containerID, std::string_view outp
 }  // namespace inspection_decoder
 
 Result<Inspection> decodeInspection(std::string_view containerID, std::string_view output) {
-  if (std::optional<Inspection> plain = inspection_decoder::decodePlain(output))
-    return std::move(*plain);
-  return inspection_decoder::decodeAny(containerID, output);
+  std::optional<Inspection> plain = inspection_decoder::decodePlain(output);
+  Result<Inspection> decoded =
+      plain ? std::move(*plain) : inspection_decoder::decodeAny(containerID, output);
+  // The records live until the program ends: their lists keep no room to grow into.
+  if (decoded.ok()) {
+    decoded.value().Env.shrink_to_fit();
+    decoded.value().Networks.shrink_to_fit();
+  }
+  return decoded;
 }
 
 }  // namespace recompose
