@@ -84,28 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"1.7976931348623157e308", T::Float},
                     Case{"1.7976931348623159e308", T::String}, Case{"0.000001e314", T::Float},
                     Case{"0.0001e314", T::String}, Case{"1e99999999999999999999999", T::String},
-                    Case{"0e99999", T::Float}, Case{"1:20", T::String}, Case{"12abc", T::String},
-                    Case{"-x", T::String}));
+                    Case{"0e99999", T::Float}, Case{"12abc", T::String}, Case{"-x", T::String}));
 
-struct Base60Case {
-  std::string text;
-  bool matches;
-};
-
-class Base60 : public testing::TestWithParam<Base60Case> {};
-
-TEST_P(Base60, MatchesTheSexagesimalShape) {
-  EXPECT_EQ(isBase60(GetParam().text), GetParam().matches) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(Shapes, Base60,
-                         testing::Values(Base60Case{"1:20", true}, Base60Case{"1:60", false},
-                                         Base60Case{"-1:2:59", true}, Base60Case{"+1_0:05", true},
-                                         Base60Case{"1:20.", true}, Base60Case{"1:20.5_", true},
-                                         Base60Case{"1:200", false}, Base60Case{"1:", false},
-                                         Base60Case{"_1:20", false}, Base60Case{"1:2:", false},
-                                         Base60Case{"1:20:5a", false}, Base60Case{"0:00", true},
-                                         Base60Case{"1", false}, Base60Case{"1:2.3.4", false}));
+INSTANTIATE_TEST_SUITE_P(Sexagesimal, Implicit,
+                         testing::Values(Case{"1:20", T::Int}, Case{"1:60", T::String},
+                                         Case{"-1:2:59", T::Int}, Case{"+1_0:05", T::Int},
+                                         Case{"1:20.", T::Float}, Case{"1:20.5_", T::Float},
+                                         Case{"1:200", T::String}, Case{"1:", T::String},
+                                         Case{"_1:20", T::String}, Case{"1:2:", T::String},
+                                         Case{"1:20:5a", T::String}, Case{"0:00", T::Int},
+                                         Case{"1", T::Int}, Case{"1:2.3.4", T::String}));
 
 }  // namespace
 }  // namespace recompose
