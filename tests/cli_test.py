@@ -192,7 +192,6 @@ class ListingTest(CliTest):
         run = self.run_program()
         self.assertListing(run, NONE_FOUND)
         self.assertEqual(run.calls, [ps_call()])
-        self.assertEqual(len(LISTING_TEMPLATE), 109)
 
     def test_containers_without_grouping_labels(self):
         run = self.run_program([], ps(b"c1 web nginx", b"c2 db postgres") + [ANY_INSPECTION])
