@@ -92,28 +92,47 @@ UNSET = object()
 
 
 class CliTest(unittest.TestCase):
+    """Runs the program against the fake client in a temporary directory of its own. A platform
+    whose program runs otherwise (under an emulator, say) overrides the three hooks below."""
+
+    TEMP_PREFIX = "recompose-cli-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="recompose-cli-")
+        self.dir = tempfile.mkdtemp(prefix=self.TEMP_PREFIX)
         self.addCleanup(shutil.rmtree, self.dir)
 
     def path_in(self, *parts):
         return os.path.join(self.dir, *parts)
 
+    def host_path(self, path):
+        """The name under which the program sees a path of this machine."""
+        return path
+
+    def set_search_path(self, environment, path):
+        """`path` replaces PATH (UNSET removes it); None puts the fake client alone on it."""
+        if path is UNSET:
+            del environment["PATH"]
+        else:
+            environment["PATH"] = FAKE_DIR if path is None else path
+
+    def command(self, args, argv0):
+        """The argument list that starts the program, and the executable to start."""
+        return [argv0 or PROGRAM, *args], PROGRAM
+
     def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None):
-        """Runs the program with the fake docker; `path` replaces PATH (UNSET removes it)."""
+        """Runs the program with the fake docker playing `scenario`; `env` is added last."""
         scenario_path = self.path_in("scenario")
         log_path = self.path_in("calls.log")
         if os.path.exists(log_path):
             os.remove(log_path)
         with open(scenario_path, "w", encoding="ascii", newline="\n") as file:
             file.write("".join(line + "\n" for line in scenario))
-        environment = dict(os.environ, FAKE_DOCKER_SCENARIO=scenario_path,
-                           FAKE_DOCKER_LOG=log_path, **(env or {}))
-        if path is UNSET:
-            del environment["PATH"]
-        else:
-            environment["PATH"] = FAKE_DIR if path is None else path
-        process = subprocess.run([argv0 or PROGRAM, *args], executable=PROGRAM, env=environment,
+        environment = dict(os.environ, FAKE_DOCKER_SCENARIO=self.host_path(scenario_path),
+                           FAKE_DOCKER_LOG=self.host_path(log_path))
+        self.set_search_path(environment, path)
+        environment.update(env or {})
+        argv, executable = self.command(args, argv0)
+        process = subprocess.run(argv, executable=executable, env=environment,
                                  cwd=cwd or self.dir, capture_output=True, timeout=120)
         return Run(process, log_path)
 
