@@ -288,36 +288,9 @@ class ListingTest(CliTest):
 
 
 class FailureTest(CliTest):
-    def test_listing_failures_end_the_run(self):
-        cases = [
-            (["ps print c1 a img p1\\n", "ps exit 3"], b"exit status 3"),
-            (["ps exit 255"], b"exit status 255"),
-            (["ps print c1 a img p1\\n", "ps signal 9"], b"signal: killed"),
-            (["ps signal 15"], b"signal: terminated"),
-            (["ps signal 11"], b"signal: segmentation fault"),
-        ]
-        for scenario, message in cases:
-            for args in ([], ["-s", "p1"]):
-                with self.subTest(scenario=scenario, args=args):
-                    run = self.run_program(args, scenario + [ANY_INSPECTION])
-                    self.assertFatal(run, b"Error fetching container list: " + message)
-                    self.assertEqual(run.calls, [ps_call()])
-
-    def test_inspection_failures_end_the_run(self):
-        cases = [
-            ([], b"exit status 1"),  # the container is gone
-            (["inspect c2 exit 7"], b"exit status 7"),
-            (["inspect c2 signal 6"], b"signal: aborted"),
-            (["inspect c2 print A=1  bridge \\n"], b"inspect c2: output is not valid JSON"),
-            (['inspect c2 print ["A=1"]'], b"inspect c2: environment is neither an array nor null"),
-        ]
-        for extra, message in cases:
-            with self.subTest(extra=extra):
-                scenario = ps(b"c1 a img p", b"c2 b img p", b"c3 c img p")
-                scenario += [inspect("c1"), inspect("c3")] + extra
-                run = self.run_program([], scenario)
-                self.assertFatal(run, b"Error fetching container list: " + message)
-                self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
+    # The tables of runs that end in a fatal-error line (a failing client, a bad inspection, a file
+    # that cannot be written) are in bad_input_test.py, which also checks that such a run leaves
+    # every file alone: a new failure case goes into the table of its kind there.
 
     def test_fatal_line_carries_the_local_time(self):
         run = self.run_program([], ["ps exit 1"], env={"TZ": "XYZ-14"} if os.name == "posix" else {})
@@ -413,35 +386,6 @@ class ExportTest(CliTest):
         self.assertExported(run, b"shop", b"docker-compose.yml")
         self.assertEqual(self.read("docker-compose.yml"),
                          b"services:\n  svc.1.x:\n    image: redis:7\n    networks:\n    - shop_net\n")
-
-    def test_failures_write_one_line_and_leave_files_alone(self):
-        os.makedirs(self.path_in("dir"))
-        with open(self.path_in("keep.yml"), "wb") as file:
-            file.write(b"old\n")
-        missing = self.path_in("missing", "out.yml").encode()
-        directory = self.path_in("dir").encode()
-        cases = [
-            (["-s", "Shop", "-o", "keep.yml"], b"Stack or project 'Shop' not found."),
-            (["-s", "shop", "-o", missing],
-             b"Error exporting stack shop: error writing to file " + missing + b": open " +
-             missing + b": No such file or directory"),
-            (["-s", "shop", "-o", directory],
-             b"Error exporting stack shop: error writing to file " + directory + b": open " +
-             directory + b": Is a directory"),
-            (["-s", "shop", "-o="],
-             b"Error exporting stack shop: error writing to file : open : No such file or directory"),
-        ]
-        if os.path.exists("/dev/full"):
-            cases.append((["-s", "shop", "-o", "/dev/full"],
-                          b"Error exporting stack shop: error writing to file /dev/full: "
-                          b"write /dev/full: No space left on device"))
-        for args, message in cases:
-            with self.subTest(args=args):
-                run = self.run_program(args, self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
-                self.assertFatal(run, message)
-                self.assertEqual(sorted(os.listdir(self.dir)),
-                                 ["calls.log", "dir", "keep.yml", "scenario"])
-                self.assertEqual(self.read("keep.yml"), b"old\n")
 
     @unittest.skipUnless(os.name == "posix", "POSIX permission bits")
     def test_read_only_file_is_refused(self):
