@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "test_support.h"
 
 namespace recompose {
 namespace {
@@ -19,22 +19,10 @@ Container container(std::string name, std::string image, std::vector<std::string
                    {},           std::move(env),  std::move(networks)};
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::readFile;
 
-class ComposeExportTest : public testing::Test {
+class ComposeExportTest : public test_support::TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("recompose-export-" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Exports `records` as stack "shop" into out.yml and returns the file's bytes.
   std::string exportToFile(const std::vector<Container>& records) {
     std::vector<const Container*> stack;

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "inventory/inspection_decoder.h"
+#include "test_support.h"
 
 namespace recompose {
 namespace {
+
+using test_support::NameBy;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -60,6 +63,11 @@ struct PlainCase {
   std::vector<std::string> networks;
 };
 
+// A failing case shows its output, not the bytes of the record.
+void PrintTo(const PlainCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.output);
+}
+
 class DecodeEitherWay : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(DecodeEitherWay, GivesTheGeneralResult) {
@@ -84,12 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{" [null]", false, {}, {}},
         PlainCase{"[[\"a\\/b\"]]", false, {"a/b"}, {}},  // An escape.
         PlainCase{"[[\"\x7f\"]]", false, {"\x7f"}, {}},  // Past printable ASCII.
-        PlainCase{"[[\"caf\xc3\xa9\"]]", false, {"caf\xc3\xa9"}, {}}));
+        PlainCase{"[[\"caf\xc3\xa9\"]]", false, {"caf\xc3\xa9"}, {}}),
+    NameBy<&PlainCase::output>());
 
 struct MalformedCase {
   std::string output;
   std::string message;
 };
+
+// A failing case shows its output, not the bytes of the record.
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.output);
+}
 
 class DecodeMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -120,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"[[\"A=1\",2]]", "environment entry is not a string"},
         MalformedCase{"[[null]]", "environment entry is not a string"},
         MalformedCase{"[null,\"bridge\",null]", "network name is not a string"},
-        MalformedCase{"[null,[\"bridge\"]]", "network name is not a string"}));
+        MalformedCase{"[null,[\"bridge\"]]", "network name is not a string"}),
+    NameBy<&MalformedCase::output>());
 
 }  // namespace
 }  // namespace recompose

@@ -37,25 +37,25 @@ class ScriptedRunner {
   explicit ScriptedRunner(std::vector<Step> script) : script_(std::move(script)) {}
 
   CommandRunner runner() {
-    return [this](std::string_view program, const std::vector<std::string>& args,
-                  std::string& out) {
-      // The inventory's children run one after another: no call begins inside another.
-      EXPECT_EQ(running_, 0) << "a call began while another was running";
-      ++running_;
-      Call call{std::string(program)};
-      call.insert(call.end(), args.begin(), args.end());
-      calls_.push_back(std::move(call));
-      Status status = Error{"unscripted call"};
-      if (next_ < script_.size()) {
-        out += script_[next_].output;
-        status = script_[next_].status;
-      } else {
-        ADD_FAILURE() << "call " << calls_.size() << " is beyond the script";
-      }
-      ++next_;
-      --running_;
-      return status;
-    };
+    return
+        [this](std::string_view program, const std::vector<std::string>& args, std::string& out) {
+          // The inventory's children run one after another: no call begins inside another.
+          EXPECT_EQ(running_, 0) << "a call began while another was running";
+          ++running_;
+          Call call{std::string(program)};
+          call.insert(call.end(), args.begin(), args.end());
+          calls_.push_back(std::move(call));
+          Status status = Error{"unscripted call"};
+          if (next_ < script_.size()) {
+            out += script_[next_].output;
+            status = script_[next_].status;
+          } else {
+            ADD_FAILURE() << "call " << calls_.size() << " is beyond the script";
+          }
+          ++next_;
+          --running_;
+          return status;
+        };
   }
 
   const std::vector<Call>& calls() const { return calls_; }
@@ -88,8 +88,8 @@ TEST(ListContainers, InspectsEachAcceptedLineInListingOrder) {
   });
   Result<std::vector<Container>> containers = listContainers(docker.runner());
   ASSERT_TRUE(containers.ok()) << containers.error().message;
-  EXPECT_THAT(docker.calls(), ElementsAre(listingCall(), inspectionCall("c1"),
-                                          inspectionCall("c2"), inspectionCall("c3")));
+  EXPECT_THAT(docker.calls(), ElementsAre(listingCall(), inspectionCall("c1"), inspectionCall("c2"),
+                                          inspectionCall("c3")));
 
   const std::vector<Container>& list = containers.value();
   ASSERT_EQ(list.size(), 3u);
