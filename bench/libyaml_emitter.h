@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "compose/yaml_writer.h"
 #include "base/error.h"
+#include "compose/yaml_writer.h"
 
 namespace recompose::bench {
 

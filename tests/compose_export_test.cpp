@@ -43,17 +43,7 @@ TEST_F(ComposeExportTest, WritesServicesInNaturalOrderWithOnlyTheirNonEmptyKeys)
       container("shop-web-1", "nginx:1.25", {"APP_ENV=production", "PORT=8080"}, {"shop_default"}),
       container("shop-db-1", "postgres:16"),
   };
-  EXPECT_EQ(exportToFile(records),
-            "services:\n"
-            "  shop-db-1:\n"
-            "    image: postgres:16\n"
-            "  shop-web-1:\n"
-            "    environment:\n"
-            "    - APP_ENV=production\n"
-            "    - PORT=8080\n"
-            "    image: nginx:1.25\n"
-            "    networks:\n"
-            "    - shop_default\n");
+  EXPECT_EQ(exportToFile(records), test_support::kTwoServicesFile);
 }
 
 TEST_F(ComposeExportTest, LaterContainerWithTheSameNameReplacesTheServiceWhole) {

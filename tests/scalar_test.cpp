@@ -149,27 +149,35 @@ TEST(Base64, MalformedSequencesAllTakeIt) {
   }
 }
 
-// Folding: columns count characters, the break goes at the first allowed space past column 80.
-TEST(Folding, BreaksAPlainItemAtTheFirstSpacePastTheWidth) {
-  const std::string text =
-      "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
-      "-Dfile.encoding=UTF-8 -Duser.timezone=UTC";
-  EXPECT_EQ(written(text, ScalarPlace::ListItem, 6, 6),
-            "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
-            "-Dfile.encoding=UTF-8\n      -Duser.timezone=UTC");
-  EXPECT_EQ(written(text, ScalarPlace::SimpleKey, 6, 6), text);
-}
-
-TEST(Folding, MarksTheSecondSpaceOfABrokenPairInDoubleQuotes) {
-  const std::string text =
-      "GREETING=\tHello there, this value is long enough to pass the preferred width  of eighty "
-      "columns";
-  EXPECT_EQ(written(text, ScalarPlace::ListItem, 6, 6),
-            "\"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
-            "      \\ of eighty columns\"");
-  EXPECT_EQ(written(text, ScalarPlace::SimpleKey, 6, 6),
-            "\"GREETING=\\tHello there, this value "
-            "is long enough to pass the preferred width  of eighty columns\"");
+// Folding: columns count characters, the break goes at the first allowed space past column 80;
+// a simple key never folds.
+TEST(Folding, BreaksAListItemAtTheFirstSpacePastTheWidthButNeverASimpleKey) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string item;
+    std::string key;
+  } cases[] = {
+      {"plain",
+       "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+       "-Dfile.encoding=UTF-8 -Duser.timezone=UTC",
+       "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+       "-Dfile.encoding=UTF-8\n      -Duser.timezone=UTC",
+       "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+       "-Dfile.encoding=UTF-8 -Duser.timezone=UTC"},
+      // The second space of a broken pair is escaped.
+      {"double-quoted",
+       "GREETING=\tHello there, this value is long enough to pass the preferred width  of eighty "
+       "columns",
+       "\"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
+       "      \\ of eighty columns\"",
+       "\"GREETING=\\tHello there, this value "
+       "is long enough to pass the preferred width  of eighty columns\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(written(c.text, ScalarPlace::ListItem, 6, 6), c.item) << c.what;
+    EXPECT_EQ(written(c.text, ScalarPlace::SimpleKey, 6, 6), c.key) << c.what;
+  }
 }
 
 TEST(Folding, CountsCharactersNotBytes) {

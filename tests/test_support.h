@@ -81,4 +81,18 @@ struct NameByValue {
   }
 };
 
+// The compose file of two services in natural order, shop-db-1 with an image alone, shop-web-1
+// with two environment entries, an image and a network: what the export and the writer give.
+inline constexpr std::string_view kTwoServicesFile =
+    "services:\n"
+    "  shop-db-1:\n"
+    "    image: postgres:16\n"
+    "  shop-web-1:\n"
+    "    environment:\n"
+    "    - APP_ENV=production\n"
+    "    - PORT=8080\n"
+    "    image: nginx:1.25\n"
+    "    networks:\n"
+    "    - shop_default\n";
+
 }  // namespace recompose::test_support

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace recompose {
 namespace {
 
@@ -34,17 +36,7 @@ TEST(YamlWriter, WritesTwoServicesInNaturalOrder) {
                                       {"image", text("nginx:1.25")},
                                       {"environment", list({"APP_ENV=production", "PORT=8080"})}})},
                             {"shop-db-1", mapping({{"image", text("postgres:16")}})}})}};
-  EXPECT_EQ(yaml(root),
-            "services:\n"
-            "  shop-db-1:\n"
-            "    image: postgres:16\n"
-            "  shop-web-1:\n"
-            "    environment:\n"
-            "    - APP_ENV=production\n"
-            "    - PORT=8080\n"
-            "    image: nginx:1.25\n"
-            "    networks:\n"
-            "    - shop_default\n");
+  EXPECT_EQ(yaml(root), test_support::kTwoServicesFile);
 }
 
 TEST(YamlWriter, KeepsKeysOf128BytesSimpleAndWritesLongerOnesExplicitly) {

@@ -7,12 +7,12 @@
 #include <variant>
 #include <vector>
 
-#include "compose/compose_export.h"
-#include "platform/console.h"
-#include "platform/process.h"
-#include "inventory/inventory.h"
 #include "cli/options.h"
 #include "cli/stacks.h"
+#include "compose/compose_export.h"
+#include "inventory/inventory.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 namespace recompose {
 namespace {

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/file_output.h"
 #include "compose/yaml_writer.h"
+#include "platform/file_output.h"
 
 namespace recompose {
 
@@ -40,12 +40,11 @@ Status exportStackToComposeFile(std::string_view stack,
 
   Result<std::string> yamlData = writeYaml(composeConfig);
   if (!yamlData.ok()) {
-    return Error{"error generating YAML for stack " + std::string(stack) + ": " +
-                 yamlData.error().message};
+    return errorIn("error generating YAML for stack " + std::string(stack),
+                   yamlData.error().message);
   }
   if (Status written = writeWholeFile(std::string(outputFile), yamlData.value()); !written.ok()) {
-    return Error{"error writing to file " + std::string(outputFile) + ": " +
-                 written.error().message};
+    return errorIn("error writing to file " + std::string(outputFile), written.error().message);
   }
   return {};
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "compose/unicode_class.h"
 #include "base/utf8.h"
+#include "compose/unicode_class.h"
 
 namespace recompose {
 namespace {

@@ -16,11 +16,7 @@ namespace recompose {
 namespace {
 
 Error malformed(std::string_view containerID, std::string_view what) {
-  std::string message = "inspect ";
-  message += containerID;
-  message += ": ";
-  message += what;
-  return Error{std::move(message)};
+  return errorIn("inspect " + std::string(containerID), what);
 }
 
 // Takes the parser's events straight into an Inspection, with no document in between. The shape

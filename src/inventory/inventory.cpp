@@ -18,9 +18,9 @@ constexpr std::string_view kClient = "docker";
 
 Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view containerID) {
   std::string out;
-  Status ran = run(kClient,
-                   {"inspect", "--format", std::string(kInspectionTemplate), std::string(containerID)},
-                   out);
+  Status ran =
+      run(kClient,
+          {"inspect", "--format", std::string(kInspectionTemplate), std::string(containerID)}, out);
   if (!ran.ok()) return ran.error();
   return decodeInspection(containerID, out);
 }

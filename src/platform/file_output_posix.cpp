@@ -14,7 +14,7 @@ namespace recompose {
 namespace {
 
 Error fileError(const char* step, const std::string& path, int error) {
-  return Error{std::string(step) + " " + path + ": " + std::strerror(error)};
+  return errorIn(std::string(step) + " " + path, std::strerror(error));
 }
 
 }  // namespace

@@ -11,12 +11,7 @@ namespace recompose {
 namespace {
 
 Error fileError(std::string_view step, const std::string& path, DWORD code) {
-  std::string message(step);
-  message += ' ';
-  message += path;
-  message += ": ";
-  message += systemErrorText(code);
-  return Error{std::move(message)};
+  return errorIn(std::string(step) + " " + path, systemErrorText(code));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "platform/process_core.h"
 
@@ -12,11 +11,7 @@ namespace runner {
 namespace {
 
 Error lookupError(std::string_view name, std::string_view reason) {
-  std::string message = "exec: \"";
-  message += name;
-  message += "\": ";
-  message += reason;
-  return Error{std::move(message)};
+  return errorIn("exec: \"" + std::string(name) + "\"", reason);
 }
 
 }  // namespace
@@ -30,11 +25,7 @@ Error relativeMatch(std::string_view name) {
 }
 
 Error startFailure(std::string_view program, std::string_view reason) {
-  std::string message = "fork/exec ";
-  message += program;
-  message += ": ";
-  message += reason;
-  return Error{std::move(message)};
+  return errorIn("fork/exec " + std::string(program), reason);
 }
 
 std::string argumentReason(std::size_t index, std::string_view what) {

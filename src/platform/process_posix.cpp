@@ -24,10 +24,7 @@ namespace recompose {
 namespace {
 
 Error systemError(std::string_view what, int error) {
-  std::string message(what);
-  message += ": ";
-  message += strerror(error);
-  return Error{std::move(message)};
+  return errorIn(what, strerror(error));
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -125,7 +122,7 @@ Result<std::string> findExecutable(std::string_view name) {
 }
 
 Status runner::startAndWait(std::string_view program, const std::vector<std::string>& args,
-                           std::string& out) {
+                            std::string& out) {
   std::string path(program);
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);

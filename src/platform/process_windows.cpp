@@ -19,10 +19,7 @@ namespace recompose {
 namespace {
 
 Error systemError(std::string_view what, DWORD code) {
-  std::string message(what);
-  message += ": ";
-  message += systemErrorText(code);
-  return Error{std::move(message)};
+  return errorIn(what, systemErrorText(code));
 }
 
 // Owns one handle and closes it on every way out.
@@ -192,8 +189,8 @@ bool plainForCmd(std::wstring_view arg) {
 }
 
 Error unsafeForBatch(std::size_t index, std::string_view why) {
-  return Error{
-      runner::argumentReason(index, "cannot be passed to a batch file safely: " + std::string(why))};
+  return Error{runner::argumentReason(
+      index, "cannot be passed to a batch file safely: " + std::string(why))};
 }
 
 // The arguments as UTF-16; one that would reach the child altered is refused.
@@ -310,7 +307,7 @@ Result<std::string> findExecutable(std::string_view name) {
 }
 
 Status runner::startAndWait(std::string_view program, const std::vector<std::string>& args,
-                           std::string& out) {
+                            std::string& out) {
   std::string path(program);
   auto startError = [&](std::string_view reason) { return startFailure(path, reason); };
   std::optional<std::wstring> wideProgram = toWide(path);
