@@ -119,6 +119,9 @@ class DockerFailureTest(BadInputTest):
              b"inspect c2: output is not valid JSON"),
             (["inspect c2 print " + escape(b'[null,"n\xff"]')],
              b"inspect c2: output is not valid JSON"),
+            # The parser would take the NUL for the end of its input.
+            (["inspect c2 print " + escape(b"[null]\0xyz")],
+             b"inspect c2: output is not valid JSON"),
             (['inspect c2 print {"Env":null}'],
              b"inspect c2: output is not an array that begins with the environment"),
             (["inspect c2 print []"],

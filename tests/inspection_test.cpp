@@ -137,5 +137,21 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"[null,[\"bridge\"]]", "network name is not a string"}),
     NameBy<&MalformedCase::output>());
 
+// The general parser stops at a NUL byte as at the end of its input: what follows one must not go
+// unread on either path.
+TEST(DecodeInspection, RefusesANulByteOnEveryPath) {
+  using namespace std::string_literals;
+  for (const std::string& output : {"[null]\0xyz"s, "[null]\0"s, "[[\"A=1\"],\"n\"]\0 "s,
+                                    "[null] \0[null]"s, "[\0null]"s, "[[\"A\0\"]]"s}) {
+    SCOPED_TRACE(::testing::PrintToString(output));
+    EXPECT_EQ(inspection_decoder::decodePlain(output), std::nullopt);
+    for (const Result<Inspection>& decoded :
+         {inspection_decoder::decodeAny("c1", output), decodeInspection("c1", output)}) {
+      ASSERT_FALSE(decoded.ok());
+      EXPECT_EQ(decoded.error().message, "inspect c1: output is not valid JSON");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace recompose

@@ -185,6 +185,11 @@ std::optional<Inspection> decodePlain(std::string_view output) {
 }
 
 Result<Inspection> decodeAny(std::string_view containerID, std::string_view output) {
+  // The parser takes a NUL byte for the end of its input and would pass over whatever follows
+  // it; no JSON text holds one, raw, anywhere.
+  if (output.find('\0') != std::string_view::npos) {
+    return malformed(containerID, "output is not valid JSON");
+  }
   Inspection inspection;
   InspectionReader reader(inspection);
   if (!nlohmann::json::sax_parse(output, &reader, nlohmann::json::input_format_t::json,
