@@ -342,13 +342,20 @@ class ExportTest(CliTest):
 
     @unittest.skipUnless(os.name == "posix", "POSIX permission bits")
     def test_creates_the_file_with_mode_0644(self):
-        old = os.umask(0o022)
-        try:
-            run = self.run_program(["-s", "shop"], self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
-        finally:
-            os.umask(old)
-        self.assertEqual(run.code, 0)
-        self.assertEqual(stat.S_IMODE(os.stat(self.path_in("docker-compose.yml")).st_mode), 0o644)
+        # Under umask 000 nothing masks the mode asked for: it must be 0644 itself.
+        for umask in (0o022, 0o000):
+            with self.subTest(umask=oct(umask)):
+                target = self.path_in("docker-compose.yml")
+                if os.path.exists(target):
+                    os.remove(target)
+                old = os.umask(umask)
+                try:
+                    run = self.run_program(["-s", "shop"],
+                                           self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+                finally:
+                    os.umask(old)
+                self.assertEqual(run.code, 0)
+                self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o644)
 
     def test_services_come_from_the_stack_alone(self):
         # c3's image is the two characters "", which must be quoted to read back as itself.

@@ -23,10 +23,14 @@ TEST_F(FileOutputTest, CreatesWithMode0644UnderTheUmask) {
   Status status = writeWholeFile((dir_ / "a.yml").string(), "x\n");
   ::umask(077);
   Status masked = writeWholeFile((dir_ / "b.yml").string(), "x\n");
+  // With no umask at all, the mode asked for is all the file gets: 0644, not 0666.
+  ::umask(000);
+  Status unmasked = writeWholeFile((dir_ / "c.yml").string(), "x\n");
   ::umask(old);
-  ASSERT_TRUE(status.ok() && masked.ok());
+  ASSERT_TRUE(status.ok() && masked.ok() && unmasked.ok());
   EXPECT_EQ(fs::status(dir_ / "a.yml").permissions(), fs::perms(0644));
   EXPECT_EQ(fs::status(dir_ / "b.yml").permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(dir_ / "c.yml").permissions(), fs::perms(0644));
 }
 
 TEST_F(FileOutputTest, ExistingFileKeepsItsMode) {
