@@ -251,6 +251,13 @@ class ListingTest(CliTest):
         os.close(write_end)
         self.assertEqual((process.returncode, process.stderr), (0, b""))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "reads /proc/self/status")
+    def test_the_client_starts_with_sigpipe_at_its_default(self):
+        # The program ignores SIGPIPE for itself; a child that inherited that would not end when
+        # its reader goes away. The fake client's listing names the disposition it found.
+        run = self.run_program([], ["ps sigpipe c1 a img "] + [ANY_INSPECTION])
+        self.assertListing(run, listing(b"default"))
+
     def test_reads_crlf_lines_and_a_last_line_without_line_feed(self):
         scenario = ps(b"c1 a img p1", end=b"\r\n") + ps(b"c2 b img p2", end=b"") + [ANY_INSPECTION]
         run = self.run_program([], scenario)
