@@ -34,8 +34,6 @@ class ComposeExportTest : public test_support::TempDirTest {
   }
 
   fs::path path() const { return dir_ / "out.yml"; }
-
-  fs::path dir_;
 };
 
 TEST_F(ComposeExportTest, WritesServicesInNaturalOrderWithOnlyTheirNonEmptyKeys) {
