@@ -49,10 +49,6 @@ std::vector<std::size_t> shuffledIndices(std::size_t count, std::mt19937& random
   return order;
 }
 
-YamlList textList(const std::vector<std::string>& texts) {
-  return {texts.begin(), texts.end()};
-}
-
 }  // namespace
 
 GeneratedStack::GeneratedStack(std::size_t services, std::size_t envEntries) {
@@ -76,8 +72,8 @@ GeneratedStack::GeneratedStack(std::size_t services, std::size_t envEntries) {
   for (const Container& container : containers_) {
     YamlMapping service;
     service.push_back({"image", {YamlText{container.Image}}});
-    service.push_back({"environment", {textList(container.Env)}});
-    service.push_back({"networks", {textList(container.Networks)}});
+    service.push_back({"environment", {YamlList(container.Env)}});
+    service.push_back({"networks", {YamlList(container.Networks)}});
     serviceMap.push_back({container.Name, {std::move(service)}});
   }
   document_.push_back({"services", {std::move(serviceMap)}});

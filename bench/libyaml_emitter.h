@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/error.h"
 #include "compose/yaml_writer.h"
-#include "error.h"
 
 namespace recompose::bench {
 

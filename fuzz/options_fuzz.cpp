@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "cli/options.h"
 #include "fuzz_support.h"
-#include "options.h"
 
 namespace {
 

@@ -75,7 +75,7 @@ YamlMapping viewOf(const Tree& tree) {
     if (value.kind == Tree::kText) {
       node.value = recompose::YamlText(value.text);
     } else if (value.kind == Tree::kList) {
-      node.value = YamlList(value.list.begin(), value.list.end());
+      node.value = YamlList(value.list);
     } else {
       node.value = viewOf(value);
     }

@@ -2,6 +2,11 @@
 ends with the exact output and exit status, and that no file is written or changed unless the run
 succeeds.
 
+The failure tables of the whole-program tests are here: a failing or missing client
+(DockerFailureTest), an inspection that fails (the same class), a file that cannot be written
+(OddBytesExportTest.test_export_that_cannot_write_its_file). A new case of a failure that ends in
+a fatal-error line goes into the table of its kind here, not into cli_test.py.
+
 Usage: bad_input_test.py PROGRAM FAKE_DOCKER_DIR [unittest options]
 """
 
@@ -84,8 +89,13 @@ class DockerFailureTest(BadInputTest):
         cases = [
             (["ps exit 1"], b"exit status 1"),
             (["ps exit 125"], b"exit status 125"),
+            (["ps exit 255"], b"exit status 255"),
             (THREE + ["ps exit 255"], b"exit status 255"),
+            (["ps print c1 a img p1\\n", "ps exit 3"], b"exit status 3"),
             (THREE + ["ps signal 9"], b"signal: killed"),
+            (["ps print c1 a img p1\\n", "ps signal 9"], b"signal: killed"),
+            (["ps signal 15"], b"signal: terminated"),
+            (["ps signal 11"], b"signal: segmentation fault"),
             (ps(b"c1 a img p", b"c2 b img " + b"k" * (65536 - 9)), b"line reader: token too long"),
         ]
         for scenario, message in cases:
@@ -98,13 +108,19 @@ class DockerFailureTest(BadInputTest):
         cases = [
             ([], b"exit status 1"),  # the container went away
             (["inspect c2 exit 125"], b"exit status 125"),
+            (["inspect c2 exit 7"], b"exit status 7"),
             (["inspect c2 signal 9"], b"signal: killed"),
+            (["inspect c2 signal 6"], b"signal: aborted"),
+            (["inspect c2 print A=1  bridge \\n"], b"inspect c2: output is not valid JSON"),
             (["inspect c2 print "], b"inspect c2: output is not valid JSON"),
             (['inspect c2 print [["A=1"],"net'], b"inspect c2: output is not valid JSON"),
             (['inspect c2 print [null,"a"] [null]\\n'], b"inspect c2: output is not valid JSON"),
             (["inspect c2 print " + escape(b'[["A=caf\xe9"]]')],
              b"inspect c2: output is not valid JSON"),
             (["inspect c2 print " + escape(b'[null,"n\xff"]')],
+             b"inspect c2: output is not valid JSON"),
+            # The parser would take the NUL for the end of its input.
+            (["inspect c2 print " + escape(b"[null]\0xyz")],
              b"inspect c2: output is not valid JSON"),
             (['inspect c2 print {"Env":null}'],
              b"inspect c2: output is not an array that begins with the environment"),
@@ -128,7 +144,7 @@ class DockerFailureTest(BadInputTest):
         program = os.path.join(cli_test.FAKE_DIR, FAKE_NAME).encode()
         self.assertFailsLeavingFiles(
             ps(b"c1 a img p", b"c2\0x b img p") + [ANY_INSPECTION],
-            FETCH + b"fork/exec " + program + b": Invalid argument",
+            FETCH + b"fork/exec " + program + b": argument 4 holds a NUL byte",
             calls=[ps_call(), inspect_call(b"c1")])
 
 
@@ -195,21 +211,33 @@ class OddBytesExportTest(BadInputTest):
 
     def test_export_that_cannot_write_its_file(self):
         os.makedirs(self.path_in("dir"))
+        with open(self.path_in("keep.yml"), "wb") as file:
+            file.write(b"old\n")
         long_path = b"x" * 5000
+        missing = self.path_in("missing", "out.yml").encode()
+        directory = self.path_in("dir").encode()
         cases = [
             (b"/dev/full", b"write /dev/full: No space left on device"),
             (b"missing/out.yml", b"open missing/out.yml: No such file or directory"),
+            (missing, b"open " + missing + b": No such file or directory"),
             (b"dir", b"open dir: Is a directory"),
+            (directory, b"open " + directory + b": Is a directory"),
             (b"", b"open : No such file or directory"),
             (long_path, b"open " + long_path + b": File name too long"),
         ]
-        for path, reason in cases:
-            with self.subTest(path=path[:20]):
+        runs = [([b"-s", b"p", b"-o", path],
+                 b"Error exporting stack p: error writing to file " + path + b": " + reason)
+                for path, reason in cases]
+        runs += [([b"-s", b"p", b"-o="],
+                  b"Error exporting stack p: error writing to file : open : No such file or directory"),
+                 ([b"-s", b"P", b"-o", b"keep.yml"], b"Stack or project 'P' not found.")]
+        for args, message in runs:
+            with self.subTest(args=[arg[:20] for arg in args]):
                 before = self.snapshot()
-                run = self.run_program([b"-s", b"p", b"-o", path], THREE + [ANY_INSPECTION])
-                self.assertFatal(run, b"Error exporting stack p: error writing to file " + path +
-                                 b": " + reason)
+                run = self.run_program(args, THREE + [ANY_INSPECTION])
+                self.assertFatal(run, message)
                 self.assertEqual(self.snapshot(), before)
+                self.assertEqual(before["keep.yml"], b"old\n")
 
     def test_a_stack_and_a_file_named_by_junk_bytes(self):
         name = b"\xff\xfe\x01"

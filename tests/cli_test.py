@@ -92,28 +92,47 @@ UNSET = object()
 
 
 class CliTest(unittest.TestCase):
+    """Runs the program against the fake client in a temporary directory of its own. A platform
+    whose program runs otherwise (under an emulator, say) overrides the three hooks below."""
+
+    TEMP_PREFIX = "recompose-cli-"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="recompose-cli-")
+        self.dir = tempfile.mkdtemp(prefix=self.TEMP_PREFIX)
         self.addCleanup(shutil.rmtree, self.dir)
 
     def path_in(self, *parts):
         return os.path.join(self.dir, *parts)
 
+    def host_path(self, path):
+        """The name under which the program sees a path of this machine."""
+        return path
+
+    def set_search_path(self, environment, path):
+        """`path` replaces PATH (UNSET removes it); None puts the fake client alone on it."""
+        if path is UNSET:
+            del environment["PATH"]
+        else:
+            environment["PATH"] = FAKE_DIR if path is None else path
+
+    def command(self, args, argv0):
+        """The argument list that starts the program, and the executable to start."""
+        return [argv0 or PROGRAM, *args], PROGRAM
+
     def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None):
-        """Runs the program with the fake docker; `path` replaces PATH (UNSET removes it)."""
+        """Runs the program with the fake docker playing `scenario`; `env` is added last."""
         scenario_path = self.path_in("scenario")
         log_path = self.path_in("calls.log")
         if os.path.exists(log_path):
             os.remove(log_path)
         with open(scenario_path, "w", encoding="ascii", newline="\n") as file:
             file.write("".join(line + "\n" for line in scenario))
-        environment = dict(os.environ, FAKE_DOCKER_SCENARIO=scenario_path,
-                           FAKE_DOCKER_LOG=log_path, **(env or {}))
-        if path is UNSET:
-            del environment["PATH"]
-        else:
-            environment["PATH"] = FAKE_DIR if path is None else path
-        process = subprocess.run([argv0 or PROGRAM, *args], executable=PROGRAM, env=environment,
+        environment = dict(os.environ, FAKE_DOCKER_SCENARIO=self.host_path(scenario_path),
+                           FAKE_DOCKER_LOG=self.host_path(log_path))
+        self.set_search_path(environment, path)
+        environment.update(env or {})
+        argv, executable = self.command(args, argv0)
+        process = subprocess.run(argv, executable=executable, env=environment,
                                  cwd=cwd or self.dir, capture_output=True, timeout=120)
         return Run(process, log_path)
 
@@ -192,7 +211,6 @@ class ListingTest(CliTest):
         run = self.run_program()
         self.assertListing(run, NONE_FOUND)
         self.assertEqual(run.calls, [ps_call()])
-        self.assertEqual(len(LISTING_TEMPLATE), 109)
 
     def test_containers_without_grouping_labels(self):
         run = self.run_program([], ps(b"c1 web nginx", b"c2 db postgres") + [ANY_INSPECTION])
@@ -233,6 +251,13 @@ class ListingTest(CliTest):
         os.close(write_end)
         self.assertEqual((process.returncode, process.stderr), (0, b""))
 
+    @unittest.skipUnless(sys.platform.startswith("linux"), "reads /proc/self/status")
+    def test_the_client_starts_with_sigpipe_at_its_default(self):
+        # The program ignores SIGPIPE for itself; a child that inherited that would not end when
+        # its reader goes away. The fake client's listing names the disposition it found.
+        run = self.run_program([], ["ps sigpipe c1 a img "] + [ANY_INSPECTION])
+        self.assertListing(run, listing(b"default"))
+
     def test_reads_crlf_lines_and_a_last_line_without_line_feed(self):
         scenario = ps(b"c1 a img p1", end=b"\r\n") + ps(b"c2 b img p2", end=b"") + [ANY_INSPECTION]
         run = self.run_program([], scenario)
@@ -270,36 +295,9 @@ class ListingTest(CliTest):
 
 
 class FailureTest(CliTest):
-    def test_listing_failures_end_the_run(self):
-        cases = [
-            (["ps print c1 a img p1\\n", "ps exit 3"], b"exit status 3"),
-            (["ps exit 255"], b"exit status 255"),
-            (["ps print c1 a img p1\\n", "ps signal 9"], b"signal: killed"),
-            (["ps signal 15"], b"signal: terminated"),
-            (["ps signal 11"], b"signal: segmentation fault"),
-        ]
-        for scenario, message in cases:
-            for args in ([], ["-s", "p1"]):
-                with self.subTest(scenario=scenario, args=args):
-                    run = self.run_program(args, scenario + [ANY_INSPECTION])
-                    self.assertFatal(run, b"Error fetching container list: " + message)
-                    self.assertEqual(run.calls, [ps_call()])
-
-    def test_inspection_failures_end_the_run(self):
-        cases = [
-            ([], b"exit status 1"),  # the container is gone
-            (["inspect c2 exit 7"], b"exit status 7"),
-            (["inspect c2 signal 6"], b"signal: aborted"),
-            (["inspect c2 print A=1  bridge \\n"], b"inspect c2: output is not valid JSON"),
-            (['inspect c2 print ["A=1"]'], b"inspect c2: environment is neither an array nor null"),
-        ]
-        for extra, message in cases:
-            with self.subTest(extra=extra):
-                scenario = ps(b"c1 a img p", b"c2 b img p", b"c3 c img p")
-                scenario += [inspect("c1"), inspect("c3")] + extra
-                run = self.run_program([], scenario)
-                self.assertFatal(run, b"Error fetching container list: " + message)
-                self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
+    # The tables of runs that end in a fatal-error line (a failing client, a bad inspection, a file
+    # that cannot be written) are in bad_input_test.py, which also checks that such a run leaves
+    # every file alone: a new failure case goes into the table of its kind there.
 
     def test_fatal_line_carries_the_local_time(self):
         run = self.run_program([], ["ps exit 1"], env={"TZ": "XYZ-14"} if os.name == "posix" else {})
@@ -351,13 +349,20 @@ class ExportTest(CliTest):
 
     @unittest.skipUnless(os.name == "posix", "POSIX permission bits")
     def test_creates_the_file_with_mode_0644(self):
-        old = os.umask(0o022)
-        try:
-            run = self.run_program(["-s", "shop"], self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
-        finally:
-            os.umask(old)
-        self.assertEqual(run.code, 0)
-        self.assertEqual(stat.S_IMODE(os.stat(self.path_in("docker-compose.yml")).st_mode), 0o644)
+        # Under umask 000 nothing masks the mode asked for: it must be 0644 itself.
+        for umask in (0o022, 0o000):
+            with self.subTest(umask=oct(umask)):
+                target = self.path_in("docker-compose.yml")
+                if os.path.exists(target):
+                    os.remove(target)
+                old = os.umask(umask)
+                try:
+                    run = self.run_program(["-s", "shop"],
+                                           self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+                finally:
+                    os.umask(old)
+                self.assertEqual(run.code, 0)
+                self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o644)
 
     def test_services_come_from_the_stack_alone(self):
         # c3's image is the two characters "", which must be quoted to read back as itself.
@@ -395,35 +400,6 @@ class ExportTest(CliTest):
         self.assertExported(run, b"shop", b"docker-compose.yml")
         self.assertEqual(self.read("docker-compose.yml"),
                          b"services:\n  svc.1.x:\n    image: redis:7\n    networks:\n    - shop_net\n")
-
-    def test_failures_write_one_line_and_leave_files_alone(self):
-        os.makedirs(self.path_in("dir"))
-        with open(self.path_in("keep.yml"), "wb") as file:
-            file.write(b"old\n")
-        missing = self.path_in("missing", "out.yml").encode()
-        directory = self.path_in("dir").encode()
-        cases = [
-            (["-s", "Shop", "-o", "keep.yml"], b"Stack or project 'Shop' not found."),
-            (["-s", "shop", "-o", missing],
-             b"Error exporting stack shop: error writing to file " + missing + b": open " +
-             missing + b": No such file or directory"),
-            (["-s", "shop", "-o", directory],
-             b"Error exporting stack shop: error writing to file " + directory + b": open " +
-             directory + b": Is a directory"),
-            (["-s", "shop", "-o="],
-             b"Error exporting stack shop: error writing to file : open : No such file or directory"),
-        ]
-        if os.path.exists("/dev/full"):
-            cases.append((["-s", "shop", "-o", "/dev/full"],
-                          b"Error exporting stack shop: error writing to file /dev/full: "
-                          b"write /dev/full: No space left on device"))
-        for args, message in cases:
-            with self.subTest(args=args):
-                run = self.run_program(args, self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
-                self.assertFatal(run, message)
-                self.assertEqual(sorted(os.listdir(self.dir)),
-                                 ["calls.log", "dir", "keep.yml", "scenario"])
-                self.assertEqual(self.read("keep.yml"), b"old\n")
 
     @unittest.skipUnless(os.name == "posix", "POSIX permission bits")
     def test_read_only_file_is_refused(self):

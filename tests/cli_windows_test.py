@@ -6,21 +6,14 @@ Usage: cli_windows_test.py PROGRAM FAKE_DOCKER_DIR EMULATOR [unittest options]
 """
 
 import os
-import re
 import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cli_test as base  # noqa: E402  (the scenario helpers and the expected templates)
 
-PROGRAM = ""
-FAKE_DIR = ""
 EMULATOR = ""
-EXPORT_BUILT = os.path.exists(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src",
-                                           "compose", "compose_export.cpp"))
 NOT_FOUND = b'Error fetching container list: exec: "docker": executable file not found in %PATH%'
 RELATIVE = (b'Error fetching container list: exec: "docker": '
             b"cannot run executable found relative to current directory")
@@ -32,54 +25,37 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-class WindowsCliTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="recompose-win-")
-        self.addCleanup(shutil.rmtree, self.dir)
+class WindowsCliTest(base.CliTest):
+    """The Linux set-up, runs and assertions, with the program under the emulator."""
 
-    def path_in(self, *parts):
-        return os.path.join(self.dir, *parts)
+    TEMP_PREFIX = "recompose-win-"
+
+    def host_path(self, path):
+        return windows_path(path)
+
+    def set_search_path(self, environment, path):
+        """`path` lists the directories that Wine puts in front of PATH; None: the fake client's."""
+        environment["WINEDEBUG"] = "-all"
+        search = [base.FAKE_DIR] if path is None else path
+        environment["WINEPATH"] = ";".join(windows_path(d) for d in search)
+        environment.pop("NoDefaultCurrentDirectoryInExePath", None)
+
+    def command(self, args, argv0):
+        return [EMULATOR, base.PROGRAM, *args], None
 
     def bin_dir(self, name, files=("docker.exe",)):
         """A directory holding copies of the fake client under the given names."""
         path = self.path_in(name)
         os.makedirs(path, exist_ok=True)
+        fake = os.path.join(base.FAKE_DIR, "docker.exe")
         for file in files:
             if file.endswith(".bat") or file.endswith(".cmd"):
                 # A wrapper script of the kind some installations put on PATH.
                 with open(os.path.join(path, file), "wb") as script:
-                    script.write(b'@"' + windows_path(os.path.join(FAKE_DIR, "docker.exe")).encode() +
-                                 b'" %*\r\n')
+                    script.write(b'@"' + windows_path(fake).encode() + b'" %*\r\n')
             else:
-                shutil.copy(os.path.join(FAKE_DIR, "docker.exe"), os.path.join(path, file))
+                shutil.copy(fake, os.path.join(path, file))
         return path
-
-    def run_program(self, args=(), scenario=(), search=None, cwd=None, env=None):
-        """Runs the program; `search` lists the directories that Wine puts in front of PATH."""
-        scenario_path = self.path_in("scenario")
-        log_path = self.path_in("calls.log")
-        if os.path.exists(log_path):
-            os.remove(log_path)
-        with open(scenario_path, "w", encoding="ascii", newline="\n") as file:
-            file.write("".join(line + "\n" for line in scenario))
-        if search is None:
-            search = [FAKE_DIR]
-        environment = dict(os.environ, WINEDEBUG="-all",
-                           WINEPATH=";".join(windows_path(d) for d in search),
-                           FAKE_DOCKER_SCENARIO=windows_path(scenario_path),
-                           FAKE_DOCKER_LOG=windows_path(log_path), **(env or {}))
-        environment.pop("NoDefaultCurrentDirectoryInExePath", None)
-        environment.update(env or {})
-        process = subprocess.run([EMULATOR, PROGRAM, *args], env=environment,
-                                 cwd=cwd or self.dir, capture_output=True, timeout=120)
-        return base.Run(process, log_path)
-
-    def assertFatal(self, run, message):
-        self.assertEqual(run.stdout, b"")
-        match = base.FATAL_LINE.match(run.stderr)
-        self.assertIsNotNone(match, run.stderr)
-        self.assertEqual(match.group(2), message)
-        self.assertEqual(run.code, 1)
 
 
 class LookupTest(WindowsCliTest):
@@ -97,12 +73,12 @@ class LookupTest(WindowsCliTest):
         wrapper = self.bin_dir("wrapper", ["docker.bat"])
         injection = b'x"&echo pwned>pwned.txt&"'
         run = self.run_program([], base.ps(b"c1 web nginx shop") + [base.ANY_INSPECTION],
-                               search=[wrapper])
+                               path=[wrapper])
         self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(b"shop"), b"", 0))
         self.assertEqual(run.calls, [base.ps_call(), base.inspect_call(b"c1")])
 
         run = self.run_program([], base.ps(injection + b" web nginx shop") + [base.ANY_INSPECTION],
-                               search=[wrapper])
+                               path=[wrapper])
         script = windows_path(os.path.join(wrapper, "docker.bat")).encode()
         self.assertFatal(run, b"Error fetching container list: fork/exec " + script +
                          b': argument 4 cannot be passed to a batch file safely: cmd.exe would '
@@ -125,7 +101,7 @@ class LookupTest(WindowsCliTest):
         ]
         for what, search, env, error in cases:
             with self.subTest(what):
-                run = self.run_program([], scenario, search=search, cwd=work, env=env)
+                run = self.run_program([], scenario, path=search, cwd=work, env=env)
                 if error:
                     self.assertFatal(run, error)
                     self.assertEqual(run.calls, [])
@@ -159,7 +135,6 @@ class ConsoleTest(WindowsCliTest):
                 run = self.run_program([], ["ps exit " + code])
                 self.assertFatal(run, b"Error fetching container list: " + text)
 
-    @unittest.skipUnless(EXPORT_BUILT, "export mode is not built yet")
     def test_export_to_a_non_ascii_path(self):
         key = CAFE.encode()
         name = "d\u00e9p\u00f4t \u2603.yml"
@@ -175,6 +150,6 @@ class ConsoleTest(WindowsCliTest):
 
 
 if __name__ == "__main__":
-    PROGRAM, FAKE_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    base.PROGRAM, base.FAKE_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     EMULATOR = sys.argv[3]
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "test_support.h"
 
 namespace recompose {
 namespace {
@@ -19,22 +19,10 @@ Container container(std::string name, std::string image, std::vector<std::string
                    {},           std::move(env),  std::move(networks)};
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::readFile;
 
-class ComposeExportTest : public testing::Test {
+class ComposeExportTest : public test_support::TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("recompose-export-" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Exports `records` as stack "shop" into out.yml and returns the file's bytes.
   std::string exportToFile(const std::vector<Container>& records) {
     std::vector<const Container*> stack;
@@ -46,8 +34,6 @@ class ComposeExportTest : public testing::Test {
   }
 
   fs::path path() const { return dir_ / "out.yml"; }
-
-  fs::path dir_;
 };
 
 TEST_F(ComposeExportTest, WritesServicesInNaturalOrderWithOnlyTheirNonEmptyKeys) {
@@ -55,17 +41,7 @@ TEST_F(ComposeExportTest, WritesServicesInNaturalOrderWithOnlyTheirNonEmptyKeys)
       container("shop-web-1", "nginx:1.25", {"APP_ENV=production", "PORT=8080"}, {"shop_default"}),
       container("shop-db-1", "postgres:16"),
   };
-  EXPECT_EQ(exportToFile(records),
-            "services:\n"
-            "  shop-db-1:\n"
-            "    image: postgres:16\n"
-            "  shop-web-1:\n"
-            "    environment:\n"
-            "    - APP_ENV=production\n"
-            "    - PORT=8080\n"
-            "    image: nginx:1.25\n"
-            "    networks:\n"
-            "    - shop_default\n");
+  EXPECT_EQ(exportToFile(records), test_support::kTwoServicesFile);
 }
 
 TEST_F(ComposeExportTest, LaterContainerWithTheSameNameReplacesTheServiceWhole) {

@@ -9,6 +9,8 @@
 //   ps repeat N TEXT           append TEXT N times
 //   ps exit N                  exit with code N once the output is written (default 0)
 //   ps signal N                raise signal N once the output is written
+//   ps sigpipe TEXT            append TEXT, then how this process finds SIGPIPE: "default",
+//                              "ignored" or "caught" (from /proc/self/status), else "unknown"
 //   inspect ID print TEXT      the same four for "inspect ... ID"; the ID "*" serves every ID
 //   inspect ID repeat N TEXT   that has no directive of its own
 //   inspect ID exit N
@@ -29,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
+#include "platform/console.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -96,6 +98,22 @@ std::string_view word(std::string_view& line) {
   return first;
 }
 
+// The disposition of SIGPIPE that this process was started with, as the kernel reports it.
+std::string sigpipeDisposition() {
+  std::string status = readFile("/proc/self/status");
+  auto hasSigpipe = [&](std::string_view field) -> int {
+    std::size_t at = status.find(field);
+    if (at == std::string::npos) return -1;
+    unsigned long long mask = std::strtoull(status.c_str() + at + field.size(), nullptr, 16);
+    constexpr int kSigpipe = 13;  // Linux's number; the only system with a /proc/self/status here
+    return static_cast<int>((mask >> (kSigpipe - 1)) & 1);
+  };
+  int ignored = hasSigpipe("\nSigIgn:");
+  int caught = hasSigpipe("\nSigCgt:");
+  if (ignored < 0 || caught < 0) return "unknown";
+  return ignored ? "ignored" : caught ? "caught" : "default";
+}
+
 struct Directive {
   std::string_view verb;
   std::string_view rest;
@@ -151,6 +169,9 @@ int main(int argc, char** argv) {
       std::string text = unescape(rest);
       for (long i = 0; i < count; ++i)
         std::fwrite(text.data(), 1, text.size(), stdout);
+    } else if (verb == "sigpipe") {
+      std::string text = unescape(rest) + sigpipeDisposition() + "\n";
+      std::fwrite(text.data(), 1, text.size(), stdout);
     } else if (verb == "exit") {
       exitCode = std::stoi(std::string(rest));
     } else if (verb == "signal") {

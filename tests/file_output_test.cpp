@@ -1,46 +1,36 @@
 // Whole-file output on POSIX systems: modes, the umask, and failures of each step.
-#include "compose/file_output.h"
+#include "platform/file_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "test_support.h"
 
 namespace recompose {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_support::readFile;
 
-class FileOutputTest : public testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("recompose-file-" +
-            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
-};
+using FileOutputTest = test_support::TempDirTest;
 
 TEST_F(FileOutputTest, CreatesWithMode0644UnderTheUmask) {
   mode_t old = ::umask(022);
   Status status = writeWholeFile((dir_ / "a.yml").string(), "x\n");
   ::umask(077);
   Status masked = writeWholeFile((dir_ / "b.yml").string(), "x\n");
+  // With no umask at all, the mode asked for is all the file gets: 0644, not 0666.
+  ::umask(000);
+  Status unmasked = writeWholeFile((dir_ / "c.yml").string(), "x\n");
   ::umask(old);
-  ASSERT_TRUE(status.ok() && masked.ok());
+  ASSERT_TRUE(status.ok() && masked.ok() && unmasked.ok());
   EXPECT_EQ(fs::status(dir_ / "a.yml").permissions(), fs::perms(0644));
   EXPECT_EQ(fs::status(dir_ / "b.yml").permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(dir_ / "c.yml").permissions(), fs::perms(0644));
 }
 
 TEST_F(FileOutputTest, ExistingFileKeepsItsMode) {

@@ -6,38 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "compose/file_output.h"
-#include "windows_text.h"
+#include "platform/file_output.h"
+#include "platform/windows_text.h"
+#include "test_support.h"
 
 namespace recompose {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileOutputTest : public ::testing::Test {
+class FileOutputTest : public test_support::TempDirTest {
  protected:
-  void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    dir_ = fs::path(temp) / ("recompose-file-" + std::to_string(GetCurrentProcessId()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  static std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string read(const fs::path& path) { return test_support::readFile(path); }
   std::string pathOf(std::wstring_view name) const { return toUtf8((dir_ / name).wstring()); }
-
-  fs::path dir_;
 };
 
 TEST_F(FileOutputTest, CreatesAndTruncatesWithTheBytesUnchanged) {

@@ -4,8 +4,12 @@
 
 #include <string>
 
+#include "test_support.h"
+
 namespace recompose {
 namespace {
+
+using test_support::NameBy;
 
 using T = ImplicitType;
 
@@ -13,6 +17,11 @@ struct Case {
   std::string text;
   ImplicitType type;
 };
+
+// A failing case shows its text, not the bytes of the record.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
 
 class Implicit : public testing::TestWithParam<Case> {};
 
@@ -27,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(ReservedWords, Implicit,
                                          Case{"", T::Null}, Case{"NULL", T::Null},
                                          Case{"-.Inf", T::Float}, Case{".NAN", T::Float},
                                          Case{"NaN", T::String}, Case{"<<", T::Merge},
-                                         Case{"yes!", T::String}));
+                                         Case{"yes!", T::String}),
+                         NameBy<&Case::text>());
 
 INSTANTIATE_TEST_SUITE_P(DotFloats, Implicit,
                          testing::Values(Case{".5", T::Float}, Case{".5e3", T::Float},
@@ -36,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(DotFloats, Implicit,
                                          Case{"._5", T::String}, Case{".5_", T::String},
                                          Case{".", T::String}, Case{".e5", T::String},
                                          Case{".5e", T::String}, Case{".5.5", T::String},
-                                         Case{".5e400", T::String}, Case{".5e-400", T::Float}));
+                                         Case{".5e400", T::String}, Case{".5e-400", T::Float}),
+                         NameBy<&Case::text>());
 
 INSTANTIATE_TEST_SUITE_P(
     Timestamps, Implicit,
@@ -56,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"2024-1-1   10:00:00", T::Timestamp},
                     Case{"2024-1-1 10:00:00,5", T::Timestamp},
                     Case{"2024-1-1 10:00:00Z", T::String}, Case{"2024-1-1 10:00", T::String},
-                    Case{"2024-1-1 ", T::String}, Case{"2024-1-1x", T::String}));
+                    Case{"2024-1-1 ", T::String}, Case{"2024-1-1x", T::String}),
+    NameBy<&Case::text>());
 
 INSTANTIATE_TEST_SUITE_P(
     Ints, Implicit,
@@ -73,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"18446744073709551616", T::Float}, Case{"0xFFFFFFFFFFFFFFFF", T::Int},
                     Case{"0x10000000000000000", T::String}, Case{"-0x8000000000000000", T::Int},
                     Case{"-0x8000000000000001", T::String}, Case{"01777777777777777777777", T::Int},
-                    Case{"02000000000000000000000", T::Float}));
+                    Case{"02000000000000000000000", T::Float}),
+    NameBy<&Case::text>());
 
 INSTANTIATE_TEST_SUITE_P(
     Floats, Implicit,
@@ -84,28 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"1.7976931348623157e308", T::Float},
                     Case{"1.7976931348623159e308", T::String}, Case{"0.000001e314", T::Float},
                     Case{"0.0001e314", T::String}, Case{"1e99999999999999999999999", T::String},
-                    Case{"0e99999", T::Float}, Case{"1:20", T::String}, Case{"12abc", T::String},
-                    Case{"-x", T::String}));
+                    Case{"0e99999", T::Float}, Case{"12abc", T::String}, Case{"-x", T::String}),
+    NameBy<&Case::text>());
 
-struct Base60Case {
-  std::string text;
-  bool matches;
-};
-
-class Base60 : public testing::TestWithParam<Base60Case> {};
-
-TEST_P(Base60, MatchesTheSexagesimalShape) {
-  EXPECT_EQ(isBase60(GetParam().text), GetParam().matches) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(Shapes, Base60,
-                         testing::Values(Base60Case{"1:20", true}, Base60Case{"1:60", false},
-                                         Base60Case{"-1:2:59", true}, Base60Case{"+1_0:05", true},
-                                         Base60Case{"1:20.", true}, Base60Case{"1:20.5_", true},
-                                         Base60Case{"1:200", false}, Base60Case{"1:", false},
-                                         Base60Case{"_1:20", false}, Base60Case{"1:2:", false},
-                                         Base60Case{"1:20:5a", false}, Base60Case{"0:00", true},
-                                         Base60Case{"1", false}, Base60Case{"1:2.3.4", false}));
+INSTANTIATE_TEST_SUITE_P(Sexagesimal, Implicit,
+                         testing::Values(Case{"1:20", T::Int}, Case{"1:60", T::String},
+                                         Case{"-1:2:59", T::Int}, Case{"+1_0:05", T::Int},
+                                         Case{"1:20.", T::Float}, Case{"1:20.5_", T::Float},
+                                         Case{"1:200", T::String}, Case{"1:", T::String},
+                                         Case{"_1:20", T::String}, Case{"1:2:", T::String},
+                                         Case{"1:20:5a", T::String}, Case{"0:00", T::Int},
+                                         Case{"1", T::Int}, Case{"1:2.3.4", T::String}),
+                         NameBy<&Case::text>());
 
 }  // namespace
 }  // namespace recompose

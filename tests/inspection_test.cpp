@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "inventory/inspection_decoder.h"
+#include "test_support.h"
 
 namespace recompose {
 namespace {
+
+using test_support::NameBy;
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -60,6 +63,11 @@ struct PlainCase {
   std::vector<std::string> networks;
 };
 
+// A failing case shows its output, not the bytes of the record.
+void PrintTo(const PlainCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.output);
+}
+
 class DecodeEitherWay : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(DecodeEitherWay, GivesTheGeneralResult) {
@@ -84,12 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{" [null]", false, {}, {}},
         PlainCase{"[[\"a\\/b\"]]", false, {"a/b"}, {}},  // An escape.
         PlainCase{"[[\"\x7f\"]]", false, {"\x7f"}, {}},  // Past printable ASCII.
-        PlainCase{"[[\"caf\xc3\xa9\"]]", false, {"caf\xc3\xa9"}, {}}));
+        PlainCase{"[[\"caf\xc3\xa9\"]]", false, {"caf\xc3\xa9"}, {}}),
+    NameBy<&PlainCase::output>());
 
 struct MalformedCase {
   std::string output;
   std::string message;
 };
+
+// A failing case shows its output, not the bytes of the record.
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.output);
+}
 
 class DecodeMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
@@ -120,7 +134,24 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"[[\"A=1\",2]]", "environment entry is not a string"},
         MalformedCase{"[[null]]", "environment entry is not a string"},
         MalformedCase{"[null,\"bridge\",null]", "network name is not a string"},
-        MalformedCase{"[null,[\"bridge\"]]", "network name is not a string"}));
+        MalformedCase{"[null,[\"bridge\"]]", "network name is not a string"}),
+    NameBy<&MalformedCase::output>());
+
+// The general parser stops at a NUL byte as at the end of its input: what follows one must not go
+// unread on either path.
+TEST(DecodeInspection, RefusesANulByteOnEveryPath) {
+  using namespace std::string_literals;
+  for (const std::string& output : {"[null]\0xyz"s, "[null]\0"s, "[[\"A=1\"],\"n\"]\0 "s,
+                                    "[null] \0[null]"s, "[\0null]"s, "[[\"A\0\"]]"s}) {
+    SCOPED_TRACE(::testing::PrintToString(output));
+    EXPECT_EQ(inspection_decoder::decodePlain(output), std::nullopt);
+    for (const Result<Inspection>& decoded :
+         {inspection_decoder::decodeAny("c1", output), decodeInspection("c1", output)}) {
+      ASSERT_FALSE(decoded.ok());
+      EXPECT_EQ(decoded.error().message, "inspect c1: output is not valid JSON");
+    }
+  }
+}
 
 }  // namespace
 }  // namespace recompose

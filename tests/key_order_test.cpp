@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "compose/unicode_class.h"
+#include "test_support.h"
 
 namespace recompose {
 namespace {
+
+using test_support::NameByValue;
 
 // Every key comes before every later one, and never after it.
 void expectOrder(const std::vector<std::string>& keys) {
@@ -38,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"e", "z", "\u00E9"},
                     std::vector<std::string>{"shop_db.1.q7", "shop_web.1.m2", "shop_web.2.x9",
                                              "shop_web.10.k3"},
-                    std::vector<std::string>{"environment", "image", "networks"}));
+                    std::vector<std::string>{"environment", "image", "networks"}),
+    NameByValue());
 
 INSTANTIATE_TEST_SUITE_P(
     Corners, NaturalOrder,
@@ -56,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The run before the difference counts its digits above U+00FF too.
         std::vector<std::string>{"x\u066109", "x\u0661001"},
         // Invalid bytes read as U+FFFD, which is no letter.
-        std::vector<std::string>{"a\xFF", "aa"}, std::vector<std::string>{"", "\x80", "\x80\x80"}));
+        std::vector<std::string>{"a\xFF", "aa"}, std::vector<std::string>{"", "\x80", "\x80\x80"}),
+    NameByValue());
 
 TEST(NaturalOrder, IsCyclicForSomeLeadingZeros) {
   EXPECT_TRUE(naturalKeyLess("01", "0a"));

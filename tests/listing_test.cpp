@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace recompose {
 namespace {
+
+using test_support::NameBy;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -32,6 +36,11 @@ struct LinesCase {
   std::vector<std::string> lines;
 };
 
+// A failing case shows its text, not the bytes of the record.
+void PrintTo(const LinesCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
+
 class LineReaderLines : public ::testing::TestWithParam<LinesCase> {};
 
 TEST_P(LineReaderLines, GivesEveryLine) {
@@ -46,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LinesCase{"a\r\nb\r\n", {"a", "b"}}, LinesCase{"a\nlast", {"a", "last"}},
                       LinesCase{"\n\nx\n", {"", "", "x"}}, LinesCase{"a\rb\n", {"a\rb"}},
                       LinesCase{"a\r\r\n", {"a\r"}},
-                      LinesCase{std::string("a\0b\n", 4), {std::string("a\0b", 3)}}));
+                      LinesCase{std::string("a\0b\n", 4), {std::string("a\0b", 3)}}),
+    NameBy<&LinesCase::text>());
 
 TEST(LineReader, ReadsALineOfTheLongestLength) {
   std::string longest(LineReader::kMaxLineLength, 'x');
@@ -78,6 +88,11 @@ struct SplitCase {
   std::vector<std::string> words;
 };
 
+// A failing case shows its text, not the bytes of the record.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
+
 class SplitWords : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitWords, SplitsAtUnicodeWhiteSpace) {
@@ -98,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Neighbours of white-space characters, and bytes that are not UTF-8, stay in the word.
         SplitCase{"a\u200bb\u2030c\u00a1d\u3001e", {"a\u200bb\u2030c\u00a1d\u3001e"}},
         SplitCase{"\xff \xc2 \xe2\x80 x\xc2", {"\xff", "\xc2", "\xe2\x80", "x\xc2"}},
-        SplitCase{"\xe2\xc2\xa0z", {"\xe2", "z"}}, SplitCase{"\x1c\x1f\x7f", {"\x1c\x1f\x7f"}}));
+        SplitCase{"\xe2\xc2\xa0z", {"\xe2", "z"}}, SplitCase{"\x1c\x1f\x7f", {"\x1c\x1f\x7f"}}),
+    NameBy<&SplitCase::text>());
 
 TEST(ParseListingLine, TakesFieldsOneToFive) {
   auto container = parseListingLine("id1 web nginx:1 shop swarm extra words");

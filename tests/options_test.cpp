@@ -1,4 +1,4 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,23 @@
 #include <variant>
 #include <vector>
 
+#include "test_support.h"
+
 namespace recompose {
 namespace {
+
+using test_support::NameBy;
 
 struct ValuesCase {
   std::vector<std::string> args;
   std::string stackName;
   std::string outputFile;
 };
+
+// A failing case shows its args, not the bytes of the record.
+void PrintTo(const ValuesCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.args);
+}
 
 class ParseOptionsValues : public ::testing::TestWithParam<ValuesCase> {};
 
@@ -38,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValuesCase{{"-o", "x", "web", "-s", "web"}, "", "x"},
                       ValuesCase{{"-s", "a", "--", "-s", "b"}, "a", "docker-compose.yml"},
                       ValuesCase{{"-s", "a", "-", "-x"}, "a", "docker-compose.yml"},
-                      ValuesCase{{"", "-x"}, "", "docker-compose.yml"}));
+                      ValuesCase{{"", "-x"}, "", "docker-compose.yml"}),
+    NameBy<&ValuesCase::args>());
 
 TEST(ParseOptions, RecognisesHelpInEveryForm) {
   for (std::string form : {"-h", "--h", "-help", "--help", "-h=", "-help=1", "--help=x=y"}) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = recompose::commandLineArguments(argc, argv);

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "inventory/inventory.h"
-#include "inventory/process.h"
-#include "windows_text.h"
+#include "platform/process.h"
+#include "platform/windows_text.h"
+#include "test_support.h"
 
 namespace recompose {
 namespace {
@@ -74,15 +74,10 @@ std::optional<std::wstring> getVariable(const wchar_t* name) {
 }
 
 // A fresh directory that is also the current one; the search variables are restored afterwards.
-class ProcessTest : public ::testing::Test {
+class ProcessTest : public test_support::TempDirTest {
  protected:
   void SetUp() override {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    dir_ = fs::path(temp) / ("recompose-process-" + std::to_string(GetCurrentProcessId()) + "-" +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    TempDirTest::SetUp();
     for (const wchar_t* name : kVariables)
       saved_.push_back(getVariable(name));
     savedDirectory_ = fs::current_path();
@@ -95,8 +90,7 @@ class ProcessTest : public ::testing::Test {
     fs::current_path(savedDirectory_);
     for (std::size_t i = 0; i < saved_.size(); ++i)
       setVariable(kVariables[i], saved_[i]);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    TempDirTest::TearDown();
   }
 
   // A directory under the test's own, holding a copy of the child under `name`.
@@ -127,8 +121,6 @@ class ProcessTest : public ::testing::Test {
   static std::string relative() {
     return R"(exec: "docker": cannot run executable found relative to current directory)";
   }
-
-  fs::path dir_;
 
  private:
   static constexpr const wchar_t* kVariables[] = {L"PATH", L"PATHEXT",

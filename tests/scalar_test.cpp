@@ -5,8 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "test_support.h"
+
 namespace recompose {
 namespace {
+
+using test_support::NameBy;
 
 using namespace std::string_literals;
 
@@ -21,6 +25,11 @@ struct Case {
   std::string text;
   std::string expected;  // empty: the text stands plain, unchanged
 };
+
+// A failing case shows its text, not the bytes of the record.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
 
 class ScalarForm : public testing::TestWithParam<Case> {};
 
@@ -58,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"caf\xE9", "!!binary Y2Fm6Q=="},
         // The keys of the compose document.
         Case{"services", ""}, Case{"image", ""}, Case{"environment", ""}, Case{"networks", ""},
-        Case{"nginx:1.25", ""}));
+        Case{"nginx:1.25", ""}),
+    NameBy<&Case::text>());
 
 // Every escape of the double-quoted form, and its choice of \x, \u and \U.
 TEST(DoubleQuoted, EscapesEveryCharacterItCannotCarry) {
@@ -88,6 +98,11 @@ struct Literal {
   bool endsLine;
 };
 
+// A failing case shows its text, not the bytes of the record.
+void PrintTo(const Literal& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
+
 class LiteralBlock : public testing::TestWithParam<Literal> {};
 
 TEST_P(LiteralBlock, IsWrittenWithItsIndicators) {
@@ -108,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Literal{"a\u2028b\nc", "|-\n      a\u2028      b\n      c", false},
                     Literal{"a\n\u2028b", "|-\n      a\n\u2028      b", false},
                     Literal{"a\nb\u2029", "|\n      a\n      b\u2029", true},
-                    Literal{"a\n\u2029", "|+\n      a\n\u2029", true}));
+                    Literal{"a\n\u2029", "|+\n      a\n\u2029", true}),
+    NameBy<&Literal::text>());
 
 TEST(LiteralBlock, GivesWayToDoubleQuotesWhereItCannotCarryTheText) {
   EXPECT_EQ(written("a\nb", ScalarPlace::SimpleKey), R"("a\nb")");
@@ -133,27 +149,35 @@ TEST(Base64, MalformedSequencesAllTakeIt) {
   }
 }
 
-// Folding: columns count characters, the break goes at the first allowed space past column 80.
-TEST(Folding, BreaksAPlainItemAtTheFirstSpacePastTheWidth) {
-  const std::string text =
-      "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
-      "-Dfile.encoding=UTF-8 -Duser.timezone=UTC";
-  EXPECT_EQ(written(text, ScalarPlace::ListItem, 6, 6),
-            "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
-            "-Dfile.encoding=UTF-8\n      -Duser.timezone=UTC");
-  EXPECT_EQ(written(text, ScalarPlace::SimpleKey, 6, 6), text);
-}
-
-TEST(Folding, MarksTheSecondSpaceOfABrokenPairInDoubleQuotes) {
-  const std::string text =
-      "GREETING=\tHello there, this value is long enough to pass the preferred width  of eighty "
-      "columns";
-  EXPECT_EQ(written(text, ScalarPlace::ListItem, 6, 6),
-            "\"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
-            "      \\ of eighty columns\"");
-  EXPECT_EQ(written(text, ScalarPlace::SimpleKey, 6, 6),
-            "\"GREETING=\\tHello there, this value "
-            "is long enough to pass the preferred width  of eighty columns\"");
+// Folding: columns count characters, the break goes at the first allowed space past column 80;
+// a simple key never folds.
+TEST(Folding, BreaksAListItemAtTheFirstSpacePastTheWidthButNeverASimpleKey) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string item;
+    std::string key;
+  } cases[] = {
+      {"plain",
+       "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+       "-Dfile.encoding=UTF-8 -Duser.timezone=UTC",
+       "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+       "-Dfile.encoding=UTF-8\n      -Duser.timezone=UTC",
+       "JAVA_OPTS=-Xms512m -Xmx1024m -XX:+UseG1GC -XX:MaxGCPauseMillis=200 "
+       "-Dfile.encoding=UTF-8 -Duser.timezone=UTC"},
+      // The second space of a broken pair is escaped.
+      {"double-quoted",
+       "GREETING=\tHello there, this value is long enough to pass the preferred width  of eighty "
+       "columns",
+       "\"GREETING=\\tHello there, this value is long enough to pass the preferred width\n"
+       "      \\ of eighty columns\"",
+       "\"GREETING=\\tHello there, this value "
+       "is long enough to pass the preferred width  of eighty columns\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(written(c.text, ScalarPlace::ListItem, 6, 6), c.item) << c.what;
+    EXPECT_EQ(written(c.text, ScalarPlace::SimpleKey, 6, 6), c.key) << c.what;
+  }
 }
 
 TEST(Folding, CountsCharactersNotBytes) {
@@ -193,6 +217,11 @@ struct KeyCase {
   bool simple;
 };
 
+// A failing case shows its key, not the bytes of the record.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.key);
+}
+
 class SimpleKey : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(SimpleKey, IsDecidedByLineBreaksAndLength) {
@@ -208,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"a\u2029b", false},
                     // !!binary: 51 bytes make one line of 68 characters; 52 bytes do not.
                     KeyCase{std::string("\xFF").append(50, 'a'), true},
-                    KeyCase{std::string("\xFF").append(51, 'a'), false}, KeyCase{"\xFF\n", false}));
+                    KeyCase{std::string("\xFF").append(51, 'a'), false}, KeyCase{"\xFF\n", false}),
+    NameBy<&KeyCase::key>());
 
 }  // namespace
 }  // namespace recompose

@@ -1,17 +1,26 @@
-#include "compose/utf8.h"
+#include "base/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "test_support.h"
+
 namespace recompose {
 namespace {
+
+using test_support::NameBy;
 
 struct Case {
   std::string text;
   bool wellFormed;
 };
+
+// A failing case shows its text, not the bytes of the record.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
 
 class WellFormedUtf8 : public testing::TestWithParam<Case> {};
 
@@ -38,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"\xED\xBF\xBF", false},      // surrogate U+DFFF
                     Case{"\xF4\x90\x80\x80", false},  // above U+10FFFF
                     Case{"\xF5\x80\x80\x80", false}, Case{"\xFE", false}, Case{"\xFF", false},
-                    Case{"\xF0\x9F\x98", false}));
+                    Case{"\xF0\x9F\x98", false}),
+    NameBy<&Case::text>());
 
 TEST(DecodeUtf8, ReadsEveryByteOutsideAWellFormedSequenceAsOneReplacementCharacter) {
   const std::string text = "a\xC3\xA9\xE2\x82x\xF0\x9F\x98\x80\xFF";

@@ -1,6 +1,6 @@
 // UTF-8 and UTF-16 at the edge of the Windows API.
 
-#include "windows_text.h"
+#include "platform/windows_text.h"
 
 #include <windows.h>
 

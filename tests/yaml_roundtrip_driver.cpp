@@ -7,10 +7,12 @@
 // Counts and lengths are decimal.
 
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compose/yaml_writer.h"
 
@@ -32,10 +34,10 @@ class Reader {
     if (kind == 'T') return YamlNode{text()};
     const std::size_t count = number();
     if (kind == 'L') {
-      YamlList list;
+      std::vector<std::string>& list = lists_.emplace_back();
       for (std::size_t i = 0; i < count; ++i)
-        list.push_back(text());
-      return YamlNode{std::move(list)};
+        list.emplace_back(text());
+      return YamlNode{YamlList(list)};
     }
     YamlMapping mapping;
     for (std::size_t i = 0; i < count; ++i) {
@@ -63,6 +65,7 @@ class Reader {
 
   std::string_view input_;
   std::size_t pos_ = 0;
+  std::deque<std::vector<std::string>> lists_;  // what the trees' lists view
 };
 
 }  // namespace

@@ -18,9 +18,10 @@ import random
 import re
 import subprocess
 import sys
-import unicodedata
 
 import yaml
+
+from yaml_rules import RESERVED, is_timestamp, natural_less_bytes
 
 # ---------------------------------------------------------------------------------------------
 # Reading back
@@ -42,23 +43,6 @@ def construct_as_text(loader, node):
 
 for _tag in TYPED_TAGS:
     Loader.add_constructor("tag:yaml.org,2002:" + _tag, construct_as_text)
-
-
-def spec_timestamp(text):
-    """The writer's timestamp shapes, with real calendar days."""
-    m = re.fullmatch(
-        r"([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})"
-        r"(?:[Tt]([0-9]{1,2}):([0-9]{1,2}):([0-9]{1,2})(?:[.,][0-9]+)?(?:Z|[-+][0-9]{2}:[0-9]{2})"
-        r"| +([0-9]{1,2}):([0-9]{1,2}):([0-9]{1,2})(?:[.,][0-9]+)?)?", text)
-    if not m:
-        return False
-    year, month, day = (int(g) for g in m.groups()[:3])
-    leap = year % 4 == 0 and (year % 100 != 0 or year % 400 == 0)
-    days = [31, 29 if leap else 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
-    if not (1 <= month <= 12 and 1 <= day <= days[month - 1]):
-        return False
-    time = [g for g in m.groups()[3:] if g is not None]
-    return not time or (int(time[0]) <= 23 and int(time[1]) <= 59 and int(time[2]) <= 59)
 
 
 def hex_or_binary_beyond_64_bits(text):
@@ -86,7 +70,7 @@ def float_beyond_writer_rules(text):
 
 
 KNOWN_DIFFERENCES = {
-    "timestamp": lambda text: not spec_timestamp(text),  # e.g. 2024-02-30, 2024-08-29T10:20:30
+    "timestamp": lambda text: not is_timestamp(text),  # e.g. 2024-02-30, 2024-08-29T10:20:30
     "int": hex_or_binary_beyond_64_bits,  # e.g. 0x10000000000000000, 0b_
     "float": float_beyond_writer_rules,  # e.g. 1.0e+400, .5_
     "value": lambda text: text == "=",  # YAML 1.1's value key, unknown to the writer's rules
@@ -94,81 +78,10 @@ KNOWN_DIFFERENCES = {
 
 
 # ---------------------------------------------------------------------------------------------
-# Natural key order, written again from its definition
-
-def code_points(data):
-    """Code points of bytes, each byte outside a well-formed sequence read as U+FFFD."""
-    out = []
-    i = 0
-    while i < len(data):
-        lead = data[i]
-        n = 1 if lead < 0x80 else 2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF \
-            else 4 if 0xF0 <= lead <= 0xF4 else 0
-        if n:
-            try:
-                out.append(ord(data[i:i + n].decode("utf-8")))
-                i += n
-                continue
-            except UnicodeDecodeError:
-                pass
-        out.append(0xFFFD)
-        i += 1
-    return out
-
-
-def is_letter(c):
-    return unicodedata.category(chr(c)).startswith("L")
-
-
-def is_digit(c):
-    return 0x30 <= c <= 0x39 or (c > 0xFF and unicodedata.category(chr(c)) == "Nd")
-
-
-def wrap64(value):
-    value &= (1 << 64) - 1
-    return value - (1 << 64) if value >= 1 << 63 else value
-
-
-def natural_less(a, b):
-    x, y = code_points(a), code_points(b)
-    for i in range(min(len(x), len(y))):
-        if x[i] == y[i]:
-            continue
-        if is_letter(x[i]) and is_letter(y[i]):
-            return x[i] < y[i]
-        if is_letter(x[i]) or is_letter(y[i]):
-            return is_letter(y[i])
-        run = []
-        j = i - 1
-        while j >= 0 and is_digit(x[j]):
-            run.append(x[j])
-            j -= 1
-        start = 1 if (0x30 in (x[i], y[i]) and any(c != 0x30 for c in run)) else 0
-
-        def value(cps):
-            v, n = start, 0
-            for c in cps[i:]:
-                if not is_digit(c):
-                    break
-                v, n = wrap64(v * 10 + c - 48), n + 1
-            return v, n
-
-        (va, na), (vb, nb) = value(x), value(y)
-        if va != vb:
-            return va < vb
-        if na != nb:
-            return na < nb
-        return x[i] < y[i]
-    return len(x) < len(y)
-
-
-# ---------------------------------------------------------------------------------------------
 # Random documents
 
-RESERVED = ["y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "true", "True", "TRUE",
-            "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF", "", "~", "null",
-            "Null", "NULL", ".nan", ".NaN", ".NAN", ".inf", ".Inf", ".INF", "+.inf", "-.Inf",
-            "<<", "=", "tRUE", "nULL", "NaN", "nan", "inf", "yEs", "oN"]
+# The reserved words, and near misses that must stand plain.
+WORDS_TO_TYPE = list(RESERVED) + ["=", "tRUE", "nULL", "NaN", "nan", "inf", "yEs", "oN"]
 INDICATORS = list("#,[]{}&*!|>'\"%@`-?:.")
 ODD = ["\t", "\r", "\r\n", "\x00", "\x07", "\x1b", "\x7f", "\x85", "\x9f", "\ufeff", "\ufffe",
        "\uffff", "\u2028", "\u2029", "\U0001F600", "\U0010FFFF", "\u00a0", "\\", "\"", "'"]
@@ -226,7 +139,7 @@ def long_text(rng):
 def piece(rng):
     kind = rng.randrange(10)
     if kind == 0:
-        return rng.choice(RESERVED)
+        return rng.choice(WORDS_TO_TYPE)
     if kind == 1:
         return number(rng)
     if kind == 2:
@@ -343,7 +256,7 @@ def compare(doc, loaded, where):
         return "%s: mapping of %d read back as %r" % (where, len(value), loaded)
     keys = [as_bytes(k) for k in loaded]
     for first, second in zip(keys, keys[1:]):
-        if natural_less(second, first):
+        if natural_less_bytes(second, first):
             return "%s: key %r written before %r" % (where, first, second)
     for k, v in value:
         if expected(k) not in loaded:

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace recompose {
 namespace {
@@ -17,8 +20,10 @@ std::string yaml(const YamlMapping& root) {
 YamlNode text(std::string_view value) {
   return YamlNode{value};
 }
-YamlNode list(std::vector<std::string_view> items) {
-  return YamlNode{YamlList(std::move(items))};
+// The tree views its lists: theirs are kept until the tests end.
+YamlNode list(std::vector<std::string> items) {
+  static std::deque<std::vector<std::string>> kept;
+  return YamlNode{YamlList(kept.emplace_back(std::move(items)))};
 }
 YamlNode mapping(YamlMapping entries) {
   return YamlNode{std::move(entries)};
@@ -31,17 +36,7 @@ TEST(YamlWriter, WritesTwoServicesInNaturalOrder) {
                                       {"image", text("nginx:1.25")},
                                       {"environment", list({"APP_ENV=production", "PORT=8080"})}})},
                             {"shop-db-1", mapping({{"image", text("postgres:16")}})}})}};
-  EXPECT_EQ(yaml(root),
-            "services:\n"
-            "  shop-db-1:\n"
-            "    image: postgres:16\n"
-            "  shop-web-1:\n"
-            "    environment:\n"
-            "    - APP_ENV=production\n"
-            "    - PORT=8080\n"
-            "    image: nginx:1.25\n"
-            "    networks:\n"
-            "    - shop_default\n");
+  EXPECT_EQ(yaml(root), test_support::kTwoServicesFile);
 }
 
 TEST(YamlWriter, KeepsKeysOf128BytesSimpleAndWritesLongerOnesExplicitly) {

@@ -4,22 +4,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compose/file_output.h"
 #include "compose/yaml_writer.h"
+#include "platform/file_output.h"
 
 namespace recompose {
 
 namespace {
 
-YamlList textList(const std::vector<std::string>& texts) {
-  return {texts.begin(), texts.end()};
-}
-
 YamlMapping serviceConfig(const Container& container) {
   YamlMapping service;
   service.push_back({"image", {YamlText{container.Image}}});
-  if (!container.Env.empty()) service.push_back({"environment", {textList(container.Env)}});
-  if (!container.Networks.empty()) service.push_back({"networks", {textList(container.Networks)}});
+  if (!container.Env.empty()) service.push_back({"environment", {YamlList(container.Env)}});
+  if (!container.Networks.empty()) service.push_back({"networks", {YamlList(container.Networks)}});
   return service;
 }
 
@@ -44,12 +40,11 @@ Status exportStackToComposeFile(std::string_view stack,
 
   Result<std::string> yamlData = writeYaml(composeConfig);
   if (!yamlData.ok()) {
-    return Error{"error generating YAML for stack " + std::string(stack) + ": " +
-                 yamlData.error().message};
+    return errorIn("error generating YAML for stack " + std::string(stack),
+                   yamlData.error().message);
   }
   if (Status written = writeWholeFile(std::string(outputFile), yamlData.value()); !written.ok()) {
-    return Error{"error writing to file " + std::string(outputFile) + ": " +
-                 written.error().message};
+    return errorIn("error writing to file " + std::string(outputFile), written.error().message);
   }
   return {};
 }

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "error.h"
+#include "base/error.h"
 #include "inventory/inventory.h"
 
 namespace recompose {

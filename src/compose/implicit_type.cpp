@@ -267,6 +267,32 @@ bool isFloatShape(std::string_view text) {
   return pos == text.size();
 }
 
+// The sexagesimal shape, [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?: an Int (1:20), or with a
+// fraction a Float (-3:25:45.5). Anything else is String here.
+ImplicitType base60Type(std::string_view text) {
+  std::size_t pos = !text.empty() && isSign(text[0]) ? 1 : 0;
+  if (pos >= text.size() || !isDigit(text[pos])) return ImplicitType::String;
+  while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_'))
+    ++pos;
+  std::size_t groups = 0;
+  while (pos < text.size() && text[pos] == ':') {
+    // A group is one digit, or two whose first is 0 to 5; what follows it is never a digit.
+    const std::size_t end = skipAnyDigits(text, pos + 1);
+    const std::size_t length = end - pos - 1;
+    if (length == 0 || length > 2 || (length == 2 && text[pos + 1] > '5'))
+      return ImplicitType::String;
+    pos = end;
+    ++groups;
+  }
+  if (groups == 0) return ImplicitType::String;
+  if (pos == text.size()) return ImplicitType::Int;
+  if (text[pos] != '.') return ImplicitType::String;
+  ++pos;
+  while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_'))
+    ++pos;
+  return pos == text.size() ? ImplicitType::Float : ImplicitType::String;
+}
+
 }  // namespace
 
 ImplicitType implicitType(std::string_view text) {
@@ -282,36 +308,13 @@ ImplicitType implicitType(std::string_view text) {
   if (text[0] == '.') return isDotFloat(text) ? ImplicitType::Float : ImplicitType::String;
   if (isDigit(text[0]) && isTimestamp(text)) return ImplicitType::Timestamp;
   if (isDigit(text[0]) || isSign(text[0])) {
+    if (const ImplicitType base60 = base60Type(text); base60 != ImplicitType::String) return base60;
     std::string buffer;
     const std::string_view number = withoutUnderscores(text, buffer);
     if (isInt(number)) return ImplicitType::Int;
     if (isFloatShape(number) && fitsDouble(number)) return ImplicitType::Float;
   }
   return ImplicitType::String;
-}
-
-bool isBase60(std::string_view text) {
-  // [-+]?[0-9][0-9_]*(:[0-5]?[0-9])+(\.[0-9_]*)?
-  std::size_t pos = !text.empty() && isSign(text[0]) ? 1 : 0;
-  if (pos >= text.size() || !isDigit(text[pos])) return false;
-  while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_'))
-    ++pos;
-  std::size_t groups = 0;
-  while (pos < text.size() && text[pos] == ':') {
-    // A group is one digit, or two whose first is 0 to 5; what follows it is never a digit.
-    const std::size_t end = skipAnyDigits(text, pos + 1);
-    const std::size_t length = end - pos - 1;
-    if (length == 0 || length > 2 || (length == 2 && text[pos + 1] > '5')) return false;
-    pos = end;
-    ++groups;
-  }
-  if (groups == 0) return false;
-  if (pos < text.size() && text[pos] == '.') {
-    ++pos;
-    while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_'))
-      ++pos;
-  }
-  return pos == text.size();
 }
 
 }  // namespace recompose

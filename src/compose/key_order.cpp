@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "compose/unicode_class.h"
-#include "compose/utf8.h"
 
 namespace recompose {
 namespace {

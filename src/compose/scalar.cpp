@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "compose/base64.h"
 #include "compose/implicit_type.h"
-#include "compose/utf8.h"
 
 namespace recompose {
 namespace {
@@ -19,14 +19,15 @@ constexpr std::string_view kBinaryTag = "!!binary";
 // texts costs one table look-up a byte.
 enum ByteFlag : std::uint8_t {
   // Anything but printable ASCII other than ':' and '#': the bytes the form rules look at.
-  kAnalyzed = 1 << 0,
+  kFormRuleByte = 1 << 0,
   // Anything but printable ASCII other than '"' and '\\': the bytes that the double-quoted form
   // may have to escape, and the space, where it may fold.
-  kDoubleQuoted = 1 << 1,
-  // The space, the quote, and E2, which begins U+2028 and U+2029.
-  kSingleQuoted = 1 << 2,
-  // The line feed and E2.
-  kLiteral = 1 << 3,
+  kEscapeOrFold = 1 << 1,
+  // The space, where the single-quoted form may fold, its quote, which it doubles, and E2, which
+  // begins U+2028 and U+2029.
+  kQuoteOrFold = 1 << 2,
+  // The line feed and E2: where a line of a literal block may end.
+  kLiteralBreakByte = 1 << 3,
   // The bytes that begin a line break: '\n', '\r', and C2 and E2, which begin U+0085, U+2028 and
   // U+2029.
   kLineBreakStart = 1 << 4,
@@ -38,13 +39,13 @@ constexpr std::array<std::uint8_t, 256> kByteFlags = [] {
   std::array<std::uint8_t, 256> flags{};
   for (std::size_t byte = 0; byte < flags.size(); ++byte) {
     const bool printableAscii = byte > ' ' && byte < 0x7F;
-    if (!printableAscii || byte == ':' || byte == '#') flags[byte] |= kAnalyzed;
-    if (!printableAscii || byte == '"' || byte == '\\') flags[byte] |= kDoubleQuoted;
+    if (!printableAscii || byte == ':' || byte == '#') flags[byte] |= kFormRuleByte;
+    if (!printableAscii || byte == '"' || byte == '\\') flags[byte] |= kEscapeOrFold;
   }
   for (const unsigned char byte : {' ', '\'', '\xE2'})
-    flags[byte] |= kSingleQuoted;
+    flags[byte] |= kQuoteOrFold;
   for (const unsigned char byte : {'\n', '\xE2'})
-    flags[byte] |= kLiteral;
+    flags[byte] |= kLiteralBreakByte;
   for (const unsigned char byte : {'\n', '\r', '\xC2', '\xE2'})
     flags[byte] |= kLineBreakStart;
   for (const unsigned char byte : std::string_view("#,[]{}&*!|>'\"%@`"))
@@ -122,21 +123,23 @@ struct Content {
   bool hasLineFeed = false;
   bool plainAllowed = true;
   bool singleQuotedAllowed = true;
-  bool blockAllowed = true;
+  bool literalAllowed = true;
 
-  bool onlyDoubleQuoted() const { return !plainAllowed && !singleQuotedAllowed && !blockAllowed; }
+  bool onlyDoubleQuotedAllowed() const {
+    return !plainAllowed && !singleQuotedAllowed && !literalAllowed;
+  }
 };
 
 // The rules for the character `c` that begins at `i`, one the form analysis looks at.
 void noteCharacter(Content& content, std::string_view text, std::size_t i, char32_t c) {
   const std::string_view before = text.substr(0, i);
   if (!isPrintable(c)) {
-    content.plainAllowed = content.singleQuotedAllowed = content.blockAllowed = false;
+    content.plainAllowed = content.singleQuotedAllowed = content.literalAllowed = false;
   }
   if (isLineBreak(c)) {
     content.plainAllowed = false;
     content.hasLineFeed = content.hasLineFeed || c == '\n';
-    if (before.ends_with(' ')) content.singleQuotedAllowed = content.blockAllowed = false;
+    if (before.ends_with(' ')) content.singleQuotedAllowed = content.literalAllowed = false;
   } else if (c == ' ') {
     if (endsWithLineBreak(before)) content.singleQuotedAllowed = false;
   } else if (c == ':') {
@@ -158,9 +161,9 @@ Content analyze(std::string_view text) {
       text[0] == ' ' || text.back() == ' ') {
     content.plainAllowed = false;
   }
-  if (text.back() == ' ') content.blockAllowed = false;
-  for (std::size_t i = findFlagged(text, 0, kAnalyzed); i < text.size();
-       i = findFlagged(text, i, kAnalyzed)) {
+  if (text.back() == ' ') content.literalAllowed = false;
+  for (std::size_t i = findFlagged(text, 0, kFormRuleByte); i < text.size();
+       i = findFlagged(text, i, kFormRuleByte)) {
     char32_t c = static_cast<unsigned char>(text[i]);
     const std::size_t length = c < 0x80 ? 1 : decodeSequence(text, i, c);
     if (length == 0) {
@@ -170,7 +173,7 @@ Content analyze(std::string_view text) {
     noteCharacter(content, text, i, c);
     i += length;
     // Nothing the rest holds can change the form now, only whether it is UTF-8.
-    if (content.onlyDoubleQuoted()) {
+    if (content.onlyDoubleQuotedAllowed()) {
       content.wellFormed = isWellFormedUtf8(text.substr(i));
       return content;
     }
@@ -183,10 +186,10 @@ enum class Form { Plain, SingleQuoted, DoubleQuoted, Literal };
 Form chooseForm(std::string_view text, const Content& content, ScalarPlace place) {
   if (text.empty()) return Form::DoubleQuoted;
   if (content.hasLineFeed) {
-    return content.blockAllowed && place != ScalarPlace::SimpleKey ? Form::Literal
-                                                                   : Form::DoubleQuoted;
+    return content.literalAllowed && place != ScalarPlace::SimpleKey ? Form::Literal
+                                                                     : Form::DoubleQuoted;
   }
-  if (implicitType(text) != ImplicitType::String || isBase60(text)) return Form::DoubleQuoted;
+  if (implicitType(text) != ImplicitType::String) return Form::DoubleQuoted;
   if (content.plainAllowed) return Form::Plain;
   return content.singleQuotedAllowed ? Form::SingleQuoted : Form::DoubleQuoted;
 }
@@ -309,7 +312,7 @@ void writeSingleQuoted(FoldingWriter& writer, std::string_view text) {
       ++i;
     } else {
       // Up to the next byte that may need care.
-      i = writer.copy(i, findFlagged(text, i + 1, kSingleQuoted));
+      i = writer.copy(i, findFlagged(text, i + 1, kQuoteOrFold));
     }
   }
   writer.put('\'');
@@ -379,7 +382,7 @@ void writeDoubleQuoted(FoldingWriter& writer, std::string_view text) {
   writer.put('"');
   char buffer[10];
   for (std::size_t i = 0; i < text.size();) {
-    if (const std::size_t end = findFlagged(text, i, kDoubleQuoted); end > i) {
+    if (const std::size_t end = findFlagged(text, i, kEscapeOrFold); end > i) {
       i = writer.copy(i, end);
       continue;
     }
@@ -411,7 +414,7 @@ void writeDoubleQuoted(FoldingWriter& writer, std::string_view text) {
 // they are. Or the end of the text.
 std::size_t findLiteralBreak(std::string_view text, std::size_t i) {
   for (;; ++i) {
-    i = findFlagged(text, i, kLiteral);
+    i = findFlagged(text, i, kLiteralBreakByte);
     if (i == text.size() || text[i] == '\n' || isSeparatorAt(text, i)) return i;
   }
 }

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/utf8.h"
 #include "compose/key_order.h"
 #include "compose/scalar.h"
-#include "compose/utf8.h"
 
 namespace recompose {
 namespace {
@@ -70,7 +70,7 @@ class Layout {
   explicit Layout(std::string& out) : out_(out) {}
 
   // With `onCurrentLine`, the first entry continues the line of an explicit key's ":".
-  void mapping(const YamlMapping& mapping, std::size_t indent, bool onCurrentLine) {
+  void writeMapping(const YamlMapping& mapping, std::size_t indent, bool onCurrentLine) {
     std::vector<const YamlEntry*> entries;
     entries.reserve(mapping.size());
     for (const YamlEntry& entry : mapping)
@@ -79,7 +79,7 @@ class Layout {
     for (const YamlEntry* entry : entries) {
       if (!onCurrentLine) startLine(indent);
       onCurrentLine = false;
-      write(*entry, indent);
+      writeEntry(*entry, indent);
     }
   }
 
@@ -88,54 +88,51 @@ class Layout {
   }
 
  private:
-  void list(const YamlList& items, std::size_t indent, bool onCurrentLine) {
+  void writeList(const YamlList& items, std::size_t indent, bool onCurrentLine) {
     for (const std::string_view item : items) {
       if (!onCurrentLine) startLine(indent);
       onCurrentLine = false;
       out_ += "- ";
-      text(item, ScalarPlace::ListItem, indent + kIndentStep, indent + kIndentStep);
+      writeText(item, ScalarPlace::ListItem, indent + kIndentStep, indent + kIndentStep);
     }
   }
 
-  void write(const YamlEntry& entry, std::size_t indent) {
+  // A simple key and its value share the line; an explicit key has a line of its own, and its
+  // value begins on the next, after ":".
+  void writeEntry(const YamlEntry& entry, std::size_t indent) {
     const std::size_t inner = indent + kIndentStep;
-    const auto& value = entry.value.value;
     if (isSimpleKey(entry.key)) {
       const std::size_t keyStart = out_.size();
-      text(entry.key, ScalarPlace::SimpleKey, indent, inner);
+      writeText(entry.key, ScalarPlace::SimpleKey, indent, inner);
       const std::size_t valueColumn =
           indent + countCharacters(std::string_view(out_).substr(keyStart)) + 2;
       out_ += ':';
-      if (const auto* text = std::get_if<YamlText>(&value)) {
-        out_ += ' ';
-        this->text(*text, ScalarPlace::MappingValue, valueColumn, inner);
-      } else if (const auto* list = std::get_if<YamlList>(&value)) {
-        if (list->empty()) {
-          out_ += " []";
-        } else {
-          this->list(*list, indent, false);
-        }
-      } else if (const auto& mapping = std::get<YamlMapping>(value); mapping.empty()) {
-        out_ += " {}";
-      } else {
-        this->mapping(mapping, inner, false);
-      }
+      // A list stands in its key's column, a mapping one step in, both from the next line.
+      writeValue(entry.value, valueColumn, inner, indent, false);
       return;
     }
     out_ += "? ";
-    text(entry.key, ScalarPlace::ExplicitKey, inner, inner);
+    writeText(entry.key, ScalarPlace::ExplicitKey, inner, inner);
     startLine(indent);
     out_ += ':';
-    if (const auto* text = std::get_if<YamlText>(&value)) {
+    writeValue(entry.value, inner, inner, inner, true);
+  }
+
+  // The value after its key's ":", a text starting at `column`. A list or a mapping that is not
+  // empty begins on the line of the ":" when `onCurrentLine`.
+  void writeValue(const YamlNode& node, std::size_t column, std::size_t indent,
+                  std::size_t listIndent, bool onCurrentLine) {
+    const std::string_view separator = onCurrentLine ? " " : "";
+    if (const auto* text = std::get_if<YamlText>(&node.value)) {
       out_ += ' ';
-      this->text(*text, ScalarPlace::MappingValue, inner, inner);
-    } else if (const auto* list = std::get_if<YamlList>(&value)) {
-      out_ += list->empty() ? " []" : " ";
-      this->list(*list, inner, true);
+      writeText(*text, ScalarPlace::MappingValue, column, indent);
+    } else if (const auto* list = std::get_if<YamlList>(&node.value)) {
+      out_ += list->empty() ? " []" : separator;
+      writeList(*list, listIndent, onCurrentLine);
     } else {
-      const auto& mapping = std::get<YamlMapping>(value);
-      out_ += mapping.empty() ? " {}" : " ";
-      this->mapping(mapping, inner, true);
+      const auto& mapping = std::get<YamlMapping>(node.value);
+      out_ += mapping.empty() ? " {}" : separator;
+      writeMapping(mapping, indent, onCurrentLine);
     }
   }
 
@@ -145,7 +142,7 @@ class Layout {
     lineOpen_ = true;
   }
 
-  void text(std::string_view text, ScalarPlace place, std::size_t column, std::size_t indent) {
+  void writeText(std::string_view text, ScalarPlace place, std::size_t column, std::size_t indent) {
     lineOpen_ = !writeScalar(out_, text, place, column, indent);
   }
 
@@ -164,7 +161,7 @@ Result<std::string> writeYaml(const YamlMapping& root) {
     }
     out.reserve(estimateSize(root, 0));
     Layout layout(out);
-    layout.mapping(root, 0, false);
+    layout.writeMapping(root, 0, false);
     layout.finish();
     return out;
   } catch (const std::bad_alloc&) {

@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "inventory/inspection_decoder.h"
-#include "inventory/process.h"
 
 namespace recompose {
 
 namespace {
 
 Error malformed(std::string_view containerID, std::string_view what) {
-  std::string message = "inspect ";
-  message += containerID;
-  message += ": ";
-  message += what;
-  return Error{std::move(message)};
+  return errorIn("inspect " + std::string(containerID), what);
 }
 
 // Takes the parser's events straight into an Inspection, with no document in between. The shape
@@ -190,6 +185,11 @@ std::optional<Inspection> decodePlain(std::string_view output) {
 }
 
 Result<Inspection> decodeAny(std::string_view containerID, std::string_view output) {
+  // The parser takes a NUL byte for the end of its input and would pass over whatever follows
+  // it; no JSON text holds one, raw, anywhere.
+  if (output.find('\0') != std::string_view::npos) {
+    return malformed(containerID, "output is not valid JSON");
+  }
   Inspection inspection;
   InspectionReader reader(inspection);
   if (!nlohmann::json::sax_parse(output, &reader, nlohmann::json::input_format_t::json,
@@ -203,20 +203,15 @@ Result<Inspection> decodeAny(std::string_view containerID, std::string_view outp
 }  // namespace inspection_decoder
 
 Result<Inspection> decodeInspection(std::string_view containerID, std::string_view output) {
-  if (std::optional<Inspection> plain = inspection_decoder::decodePlain(output))
-    return std::move(*plain);
-  return inspection_decoder::decodeAny(containerID, output);
-}
-
-Result<Inspection> inspectContainer(std::string_view containerID) {
-  Result<std::string> docker = findExecutable("docker");
-  if (!docker.ok()) return docker.error();
-  std::string out;
-  Status run = runProgram(
-      docker.value(),
-      {"inspect", "--format", std::string(kInspectionTemplate), std::string(containerID)}, out);
-  if (!run.ok()) return run.error();
-  return decodeInspection(containerID, out);
+  std::optional<Inspection> plain = inspection_decoder::decodePlain(output);
+  Result<Inspection> decoded =
+      plain ? std::move(*plain) : inspection_decoder::decodeAny(containerID, output);
+  // The records live until the program ends: their lists keep no room to grow into.
+  if (decoded.ok()) {
+    decoded.value().Env.shrink_to_fit();
+    decoded.value().Networks.shrink_to_fit();
+  }
+  return decoded;
 }
 
 }  // namespace recompose

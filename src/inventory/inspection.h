@@ -1,11 +1,12 @@
 #pragma once
-// Inspecting one container for its configured environment and the networks it is attached to.
+// Decoding the client's inspection of one container: its configured environment and the networks
+// it is attached to.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace recompose {
 
@@ -21,8 +22,5 @@ struct Inspection {
 
 // Reads the client's inspection output for `containerID`; errors name the container.
 Result<Inspection> decodeInspection(std::string_view containerID, std::string_view output);
-
-// Runs the client's inspection of `containerID` and decodes its output.
-Result<Inspection> inspectContainer(std::string_view containerID);
 
 }  // namespace recompose

@@ -1,3 +1,5 @@
+// The orchestration of the inventory: one listing, then one inspection per accepted line.
+
 #include "inventory/inventory.h"
 
 #include <optional>
@@ -5,16 +7,28 @@
 
 #include "inventory/inspection.h"
 #include "inventory/listing.h"
-#include "inventory/process.h"
 
 namespace recompose {
 
-Result<std::vector<Container>> listContainers() {
-  Result<std::string> docker = findExecutable("docker");
-  if (!docker.ok()) return docker.error();
+namespace {
+
+constexpr std::string_view kClient = "docker";
+
+}  // namespace
+
+Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view containerID) {
   std::string out;
-  Status run = runProgram(docker.value(), {"ps", "--format", std::string(kListingTemplate)}, out);
-  if (!run.ok()) return run.error();
+  Status ran =
+      run(kClient,
+          {"inspect", "--format", std::string(kInspectionTemplate), std::string(containerID)}, out);
+  if (!ran.ok()) return ran.error();
+  return decodeInspection(containerID, out);
+}
+
+Result<std::vector<Container>> listContainers(const CommandRunner& run) {
+  std::string out;
+  Status ran = run(kClient, {"ps", "--format", std::string(kListingTemplate)}, out);
+  if (!ran.ok()) return ran.error();
 
   // Each container is inspected as soon as its line is read, one child at a time.
   std::vector<Container> containers;
@@ -22,7 +36,7 @@ Result<std::vector<Container>> listContainers() {
   while (std::optional<std::string_view> line = reader.next()) {
     std::optional<Container> container = parseListingLine(*line);
     if (!container) continue;
-    Result<Inspection> inspection = inspectContainer(container->ID);
+    Result<Inspection> inspection = inspectContainer(run, container->ID);
     if (!inspection.ok()) return inspection.error();
     container->Env = std::move(inspection.value().Env);
     container->Networks = std::move(inspection.value().Networks);

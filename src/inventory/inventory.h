@@ -1,12 +1,14 @@
 #pragma once
 // The inventory of running containers, read from the docker client's listing and inspections.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
+#include "inventory/inspection.h"
 
 namespace recompose {
 
@@ -23,7 +25,16 @@ struct Container {
   std::vector<std::string> Networks;
 };
 
-// Lists the running containers in the client's order, each one inspected.
-Result<std::vector<Container>> listContainers();
+// Runs `program`, given by its bare name and looked up on the search path at this call, with
+// `args`, and appends its standard output to `out`: the platform's runCommand, or a test's script.
+using CommandRunner = std::function<Status(std::string_view program,
+                                           const std::vector<std::string>& args, std::string& out)>;
+
+// Lists the running containers in the client's order, each one inspected as soon as its line is
+// read, through `run`.
+Result<std::vector<Container>> listContainers(const CommandRunner& run);
+
+// Runs the client's inspection of `containerID` through `run` and decodes its output.
+Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view containerID);
 
 }  // namespace recompose

@@ -5,63 +5,23 @@ is well-formed Unicode and the !!binary form never arises. Only the document sha
 writes is handled: services keyed by container name, each with environment, image and networks.
 """
 
-import functools
 import math
+import os
 import re
-import unicodedata
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from yaml_rules import RESERVED, is_timestamp, natural_key  # noqa: E402
 
 WIDTH = 80
 LONGEST_SIMPLE_KEY = 128
 
 # --- Implicit types of a text standing plain ------------------------------------------------
 
-RESERVED = {
-    **dict.fromkeys("y Y yes Yes YES true True TRUE on On ON".split(), "bool"),
-    **dict.fromkeys("n N no No NO false False FALSE off Off OFF".split(), "bool"),
-    **dict.fromkeys(["", "~", "null", "Null", "NULL"], "null"),
-    **dict.fromkeys(
-        ".nan .NaN .NAN .inf .Inf .INF +.inf +.Inf +.INF -.inf -.Inf -.INF".split(), "float"
-    ),
-    "<<": "merge",
-}
-
 DOT_FLOAT = re.compile(r"\.[0-9](?:_?[0-9])*(?:[eE][-+]?[0-9](?:_?[0-9])*)?")
 INT = re.compile(r"[-+]?(?:0|0[0-7]+|[1-9][0-9]*|0[xX][0-9a-fA-F]+|0[oO][0-7]+|0[bB][01]+)")
 FLOAT = re.compile(r"[-+]?(?:\.[0-9]+|[0-9]+(?:\.[0-9]*)?)(?:[eE][-+]?[0-9]+)?")
 BASE60 = re.compile(r"[-+]?[0-9][0-9_]*(?::[0-5]?[0-9])+(?:\.[0-9_]*)?")
-DATE = r"([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})"
-TIME = r"([0-9]{1,2}):([0-9]{1,2}):([0-9]{1,2})(?:[.,][0-9]+)?"
-ZONE = r"(?:Z|[-+][0-9]{2}:[0-9]{2})"
-TIMESTAMP_SHAPES = [
-    re.compile(DATE + "[Tt]" + TIME + ZONE),
-    re.compile(DATE + " +" + TIME),
-    re.compile(DATE),
-]
-
-
-def _days_in_month(year, month):
-    if month == 2:
-        leap = year % 4 == 0 and (year % 100 != 0 or year % 400 == 0)
-        return 29 if leap else 28
-    return 30 if month in (4, 6, 9, 11) else 31
-
-
-def _is_timestamp(text):
-    for shape in TIMESTAMP_SHAPES:
-        m = shape.fullmatch(text)
-        if not m:
-            continue
-        year, month, day = (int(g) for g in m.groups()[:3])
-        if not (1 <= month <= 12 and 1 <= day <= _days_in_month(year, month)):
-            return False
-        if len(m.groups()) > 3:
-            hour, minute, second = (int(g) for g in m.groups()[3:6])
-            if hour > 23 or minute > 59 or second > 59:
-                return False
-        return True
-    return False
-
-
 def _int_in_range(text):
     sign = text[0] in "+-"
     digits = text.lstrip("+-")
@@ -90,9 +50,11 @@ def implicit_type(text):
             return "float"
         return "str"
     if text[0] in "0123456789":
-        if _is_timestamp(text):
+        if is_timestamp(text):
             return "timestamp"
     if text[0] in "0123456789+-":
+        if BASE60.fullmatch(text):
+            return "float" if "." in text else "int"
         bare = text.replace("_", "")
         if INT.fullmatch(bare) and _int_in_range(bare):
             return "int"
@@ -156,7 +118,7 @@ def _block_allowed(text):
 def form_of(text, simple_key):
     if text == "":
         return "double"
-    plain_safe = implicit_type(text) == "str" and not BASE60.fullmatch(text)
+    plain_safe = implicit_type(text) == "str"
     if "\n" in text:
         return "literal" if _block_allowed(text) and not simple_key else "double"
     if not plain_safe:
@@ -246,55 +208,6 @@ def scalar(text, column, indent, simple_key=False):
         return _folded(text, column, indent, fold, '"', _escape, True)
     return _literal(text, indent)
 
-
-# --- Natural key order -------------------------------------------------------------------
-
-
-def _letter(c):
-    return unicodedata.category(c).startswith("L")
-
-
-def _digit(c):
-    return "0" <= c <= "9" or (ord(c) > 0xFF and unicodedata.category(c) == "Nd")
-
-
-def _wrap64(v):
-    v &= (1 << 64) - 1
-    return v - (1 << 64) if v >= 1 << 63 else v
-
-
-def natural_compare(a, b):
-    for i, (x, y) in enumerate(zip(a, b)):
-        if x == y:
-            continue
-        if _letter(x) and _letter(y):
-            return -1 if x < y else 1
-        if _letter(x) != _letter(y):
-            return 1 if _letter(x) else -1
-        j = i
-        while j > 0 and _digit(a[j - 1]):
-            j -= 1
-        start = 1 if "0" in (x, y) and any(c != "0" for c in a[j:i]) else 0
-
-        def run(s):
-            k = i
-            while k < len(s) and _digit(s[k]):
-                k += 1
-            value = start
-            for c in s[i:k]:
-                value = _wrap64(value * 10 + ord(c) - 48)
-            return value, k - i
-
-        (va, la), (vb, lb) = run(a), run(b)
-        if va != vb:
-            return -1 if va < vb else 1
-        if la != lb:
-            return -1 if la < lb else 1
-        return -1 if x < y else 1
-    return (len(a) > len(b)) - (len(a) < len(b))
-
-
-natural_key = functools.cmp_to_key(natural_compare)
 
 # --- The document ------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -11,6 +12,14 @@ namespace recompose {
 struct Error {
   std::string message;
 };
+
+// `reason` with the context of the layer that met it in front: "CONTEXT: REASON".
+inline Error errorIn(std::string_view context, std::string_view reason) {
+  std::string message(context);
+  message += ": ";
+  message += reason;
+  return Error{std::move(message)};
+}
 
 // Success, or the error that ended the work.
 class [[nodiscard]] Status {

@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "inventory/inventory.h"
@@ -15,10 +14,8 @@ namespace recompose {
 // listed; keys are compared byte for byte.
 using Stacks = std::map<std::string, std::vector<const Container*>, std::less<>>;
 
-// The stack namespace label if it is not empty, else the compose project label. Empty: no stack.
-std::string_view stackKey(const Container& container);
-
-// Groups `containers`, which must outlive the result. No entry has an empty key or list.
+// Groups `containers`, which must outlive the result, by the stack namespace label where it is
+// not empty, else by the compose project label. No entry has an empty key or list.
 Stacks groupStacks(const std::vector<Container>& containers);
 
 }  // namespace recompose

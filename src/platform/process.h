@@ -1,11 +1,12 @@
 #pragma once
-// Running a program as a child process; one implementation file per platform.
+// Running a program as a child process. What every platform shares is in process.cpp; the lookup
+// on the search path and the starting, draining and waiting have one file per platform.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "error.h"
+#include "base/error.h"
 
 namespace recompose {
 
@@ -16,7 +17,11 @@ Result<std::string> findExecutable(std::string_view name);
 
 // Runs `program`, found by findExecutable, with `args` passed as separate arguments and no shell.
 // Standard input and standard error are on the null device; standard output is appended to `out`
-// while the child runs. Succeeds when the child ends with exit code 0.
+// while the child runs. Succeeds when the child ends with exit code 0. An argument that holds a
+// NUL byte is refused on every platform: the child would see it cut short.
 Status runProgram(std::string_view program, const std::vector<std::string>& args, std::string& out);
+
+// Looks `name` up as findExecutable does, at this call, then runs it as runProgram does.
+Status runCommand(std::string_view name, const std::vector<std::string>& args, std::string& out);
 
 }  // namespace recompose

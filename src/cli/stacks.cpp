@@ -1,4 +1,4 @@
-#include "stacks.h"
+#include "cli/stacks.h"
 
 namespace recompose {
 
@@ -9,12 +9,13 @@ std::string_view label(const Container& container, std::string_view key) {
   return found == container.Labels.end() ? std::string_view() : std::string_view(found->second);
 }
 
-}  // namespace
-
+// The stack namespace label if it is not empty, else the compose project label. Empty: no stack.
 std::string_view stackKey(const Container& container) {
   std::string_view stackNamespace = label(container, kStackNamespaceLabel);
   return stackNamespace.empty() ? label(container, kProjectLabel) : stackNamespace;
 }
+
+}  // namespace
 
 Stacks groupStacks(const std::vector<Container>& containers) {
   Stacks stacks;

@@ -5,25 +5,21 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "inventory/lookup_error.h"
-#include "inventory/process.h"
-#include "windows_text.h"
+#include "platform/process.h"
+#include "platform/process_core.h"
+#include "platform/windows_text.h"
 
 namespace recompose {
 
 namespace {
 
 Error systemError(std::string_view what, DWORD code) {
-  std::string message(what);
-  message += ": ";
-  message += systemErrorText(code);
-  return Error{std::move(message)};
+  return errorIn(what, systemErrorText(code));
 }
 
 // Owns one handle and closes it on every way out.
@@ -192,22 +188,18 @@ bool plainForCmd(std::wstring_view arg) {
   });
 }
 
-Error argumentError(std::size_t index, std::string_view what) {
-  return Error{"argument " + std::to_string(index + 1) + " " + std::string(what)};
-}
-
 Error unsafeForBatch(std::size_t index, std::string_view why) {
-  return argumentError(index, "cannot be passed to a batch file safely: " + std::string(why));
+  return Error{runner::argumentReason(
+      index, "cannot be passed to a batch file safely: " + std::string(why))};
 }
 
-// The arguments as UTF-16; one that would reach the child altered or cut short is refused.
+// The arguments as UTF-16; one that would reach the child altered is refused.
 Result<std::vector<std::wstring>> wideArguments(const std::vector<std::string>& args) {
   std::vector<std::wstring> wide;
   wide.reserve(args.size());
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i].find('\0') != std::string::npos) return argumentError(i, "holds a NUL byte");
     std::optional<std::wstring> converted = toWide(args[i]);
-    if (!converted) return argumentError(i, "is not valid UTF-8");
+    if (!converted) return Error{runner::argumentReason(i, "is not valid UTF-8")};
     wide.push_back(std::move(*converted));
   }
   return wide;
@@ -287,18 +279,11 @@ Status drain(HANDLE pipe, std::string& out) {
   return status;
 }
 
-Error exitStatus(DWORD code) {
-  if (code < 0x10000) return Error{"exit status " + std::to_string(code)};
-  char text[32];
-  std::snprintf(text, sizeof text, "exit status 0x%lx", static_cast<unsigned long>(code));
-  return Error{text};
-}
-
 }  // namespace
 
 Result<std::string> findExecutable(std::string_view name) {
   std::optional<std::wstring> wideName = toWide(name);
-  if (!wideName) return lookupError(name, "executable file not found in %PATH%");
+  if (!wideName) return runner::notFound(name, "%PATH%");
   std::vector<std::wstring> extensions = executableExtensions();
 
   std::optional<std::wstring> inCurrentDirectory;
@@ -313,20 +298,18 @@ Result<std::string> findExecutable(std::string_view name) {
     // The first match decides: the same file as the one in the current directory is fine when
     // reached through an absolute entry; any other file means the two would disagree.
     if ((inCurrentDirectory && !sameFile(*inCurrentDirectory, *match)) || !isAbsolute(*match)) {
-      return lookupError(name, kRelativeMatchReason);
+      return runner::relativeMatch(name);
     }
     return toUtf8(*match);
   }
-  if (inCurrentDirectory) return lookupError(name, kRelativeMatchReason);
-  return lookupError(name, "executable file not found in %PATH%");
+  if (inCurrentDirectory) return runner::relativeMatch(name);
+  return runner::notFound(name, "%PATH%");
 }
 
-Status runProgram(std::string_view program, const std::vector<std::string>& args,
-                  std::string& out) {
+Status runner::startAndWait(std::string_view program, const std::vector<std::string>& args,
+                            std::string& out) {
   std::string path(program);
-  auto startError = [&](std::string_view reason) {
-    return Error{"fork/exec " + path + ": " + std::string(reason)};
-  };
+  auto startError = [&](std::string_view reason) { return startFailure(path, reason); };
   std::optional<std::wstring> wideProgram = toWide(path);
   if (!wideProgram) return startError(systemErrorText(ERROR_NO_UNICODE_TRANSLATION));
   Result<std::vector<std::wstring>> wideArgs = wideArguments(args);
@@ -397,7 +380,7 @@ Status runProgram(std::string_view program, const std::vector<std::string>& args
   }
   DWORD code;
   if (!GetExitCodeProcess(process.get(), &code)) return systemError("wait", GetLastError());
-  if (code != 0) return exitStatus(code);
+  if (code != 0) return exitStatus(static_cast<unsigned long>(code));
   return drained;
 }
 

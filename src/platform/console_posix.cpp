@@ -1,30 +1,13 @@
 // The console on POSIX systems: arguments as given, unbuffered writes, local time.
 
-#include <errno.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstddef>
-
-#include "console.h"
+#include "platform/console.h"
+#include "platform/posix_io.h"
 
 namespace recompose {
-
-namespace {
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t count = write(fd, text.data(), text.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(count));
-  }
-}
-
-}  // namespace
 
 void initConsole() {
   signal(SIGPIPE, SIG_IGN);
@@ -35,11 +18,11 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 }
 
 void writeStdout(std::string_view text) {
-  writeAll(STDOUT_FILENO, text);
+  (void)writeAll(STDOUT_FILENO, text);
 }
 
 void writeStderr(std::string_view text) {
-  writeAll(STDERR_FILENO, text);
+  (void)writeAll(STDERR_FILENO, text);
 }
 
 std::string localTimestamp() {

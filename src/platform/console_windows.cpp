@@ -7,14 +7,15 @@
 
 #include <cstdio>
 
-#include "console.h"
-#include "windows_text.h"
+#include "platform/console.h"
+#include "platform/windows_io.h"
+#include "platform/windows_text.h"
 
 namespace recompose {
 
 namespace {
 
-void writeAll(DWORD which, std::string_view text) {
+void writeToStandardHandle(DWORD which, std::string_view text) {
   HANDLE handle = GetStdHandle(which);
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
   DWORD mode;
@@ -31,18 +32,13 @@ void writeAll(DWORD which, std::string_view text) {
     return;
   }
   // A file or a pipe gets the bytes unchanged.
-  while (!text.empty()) {
-    DWORD written = 0;
-    DWORD chunk = text.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(text.size());
-    if (!WriteFile(handle, text.data(), chunk, &written, nullptr) || written == 0) return;
-    text.remove_prefix(written);
-  }
+  writeAll(handle, text);
 }
 
 }  // namespace
 
 void initConsole() {
-  // Nothing to prepare: a write to a closed pipe fails with ERROR_NO_DATA, which writeAll ignores,
+  // Nothing to prepare: a write to a closed pipe fails with ERROR_NO_DATA, which the writes ignore,
   // and every output goes through the handles untranslated.
 }
 
@@ -60,11 +56,11 @@ std::vector<std::string> commandLineArguments(int, char**) {
 }
 
 void writeStdout(std::string_view text) {
-  writeAll(STD_OUTPUT_HANDLE, text);
+  writeToStandardHandle(STD_OUTPUT_HANDLE, text);
 }
 
 void writeStderr(std::string_view text) {
-  writeAll(STD_ERROR_HANDLE, text);
+  writeToStandardHandle(STD_ERROR_HANDLE, text);
 }
 
 std::string localTimestamp() {

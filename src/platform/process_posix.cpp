@@ -14,8 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "inventory/lookup_error.h"
-#include "inventory/process.h"
+#include "platform/process.h"
+#include "platform/process_core.h"
 
 extern char** environ;
 
@@ -24,10 +24,7 @@ namespace recompose {
 namespace {
 
 Error systemError(std::string_view what, int error) {
-  std::string message(what);
-  message += ": ";
-  message += strerror(error);
-  return Error{std::move(message)};
+  return errorIn(what, strerror(error));
 }
 
 bool isExecutableFile(const std::string& path) {
@@ -102,7 +99,7 @@ std::string signalName(int signal) {
 Result<std::string> findExecutable(std::string_view name) {
   const char* searchPath = getenv("PATH");
   if (searchPath == nullptr || *searchPath == '\0') {
-    return lookupError(name, "executable file not found in $PATH");
+    return runner::notFound(name, "$PATH");
   }
   std::string_view rest = searchPath;
   for (;;) {
@@ -114,23 +111,19 @@ Result<std::string> findExecutable(std::string_view name) {
     candidate += name;
     if (isExecutableFile(candidate)) {
       if (!dir.starts_with('/')) {
-        return lookupError(name, kRelativeMatchReason);
+        return runner::relativeMatch(name);
       }
       return candidate;
     }
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
-  return lookupError(name, "executable file not found in $PATH");
+  return runner::notFound(name, "$PATH");
 }
 
-Status runProgram(std::string_view program, const std::vector<std::string>& args,
-                  std::string& out) {
+Status runner::startAndWait(std::string_view program, const std::vector<std::string>& args,
+                            std::string& out) {
   std::string path(program);
-  // The child would see an argument only up to its first NUL byte: another argument than given.
-  for (const std::string& arg : args) {
-    if (arg.find('\0') != std::string::npos) return systemError("fork/exec " + path, EINVAL);
-  }
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(path.data());
@@ -175,7 +168,7 @@ Status runProgram(std::string_view program, const std::vector<std::string>& args
   error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return systemError("fork/exec " + path, error);
+  if (error != 0) return startFailure(path, strerror(error));
 
   // Only the child may hold the write end now, so the drain ends when the child's stdout closes.
   writeEnd.reset();
@@ -188,7 +181,7 @@ Status runProgram(std::string_view program, const std::vector<std::string>& args
   }
   if (WIFSIGNALED(status)) return Error{"signal: " + signalName(WTERMSIG(status))};
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    return Error{"exit status " + std::to_string(WEXITSTATUS(status))};
+    return exitStatus(static_cast<unsigned long>(WEXITSTATUS(status)));
   }
   return drained;
 }

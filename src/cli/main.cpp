@@ -7,11 +7,12 @@
 #include <variant>
 #include <vector>
 
+#include "cli/options.h"
+#include "cli/stacks.h"
 #include "compose/compose_export.h"
-#include "console.h"
 #include "inventory/inventory.h"
-#include "options.h"
-#include "stacks.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 namespace recompose {
 namespace {
@@ -70,7 +71,7 @@ int run(const std::vector<std::string>& args) {
   }
   const Options& options = std::get<Options>(parsed);
 
-  Result<std::vector<Container>> containers = listContainers();
+  Result<std::vector<Container>> containers = listContainers(runCommand);
   if (!containers.ok()) {
     return fatal("Error fetching container list: " + containers.error().message);
   }

@@ -2,20 +2,16 @@
 
 #include <windows.h>
 
-#include "compose/file_output.h"
-#include "windows_text.h"
+#include "platform/file_output.h"
+#include "platform/windows_io.h"
+#include "platform/windows_text.h"
 
 namespace recompose {
 
 namespace {
 
 Error fileError(std::string_view step, const std::string& path, DWORD code) {
-  std::string message(step);
-  message += ' ';
-  message += path;
-  message += ": ";
-  message += systemErrorText(code);
-  return Error{std::move(message)};
+  return errorIn(std::string(step) + " " + path, systemErrorText(code));
 }
 
 }  // namespace
@@ -29,18 +25,8 @@ Status writeWholeFile(const std::string& path, std::string_view data) {
   if (file == INVALID_HANDLE_VALUE) return fileError("open", path, GetLastError());
 
   Status status;
-  while (!data.empty()) {
-    DWORD chunk = data.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(data.size());
-    DWORD written = 0;
-    if (!WriteFile(file, data.data(), chunk, &written, nullptr)) {
-      status = fileError("write", path, GetLastError());
-      break;
-    }
-    if (written == 0) {
-      status = fileError("write", path, ERROR_WRITE_FAULT);
-      break;
-    }
-    data.remove_prefix(written);
+  if (DWORD error = writeAll(file, data); error != ERROR_SUCCESS) {
+    status = fileError("write", path, error);
   }
   if (!CloseHandle(file) && status.ok()) status = fileError("close", path, GetLastError());
   return status;

@@ -1,17 +1,20 @@
+// Whole-file output on POSIX systems.
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "compose/file_output.h"
+#include "platform/file_output.h"
+#include "platform/posix_io.h"
 
 namespace recompose {
 
 namespace {
 
 Error fileError(const char* step, const std::string& path, int error) {
-  return Error{std::string(step) + " " + path + ": " + std::strerror(error)};
+  return errorIn(std::string(step) + " " + path, std::strerror(error));
 }
 
 }  // namespace
@@ -26,15 +29,9 @@ Status writeWholeFile(const std::string& path, std::string_view data) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fileError("open", path, errno);
 
-  while (!data.empty()) {
-    ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;
-      ::close(fd);
-      return fileError("write", path, error);
-    }
-    data.remove_prefix(static_cast<std::size_t>(written));
+  if (int error = writeAll(fd, data); error != 0) {
+    ::close(fd);
+    return fileError("write", path, error);
   }
   // close() is where a delayed write error (NFS, quota) shows up; it must not be lost.
   if (::close(fd) != 0) return fileError("close", path, errno);

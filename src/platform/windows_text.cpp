@@ -1,59 +1,18 @@
 // UTF-8 and UTF-16 conversions done by hand: the system's own converters replace what they cannot
 // convert, and the program must refuse or keep such text instead.
 
-#include "windows_text.h"
+#include "platform/windows_text.h"
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace recompose {
 
 namespace {
-
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
-// Decodes the sequence that starts at text[pos] and advances pos past it; kInvalid (with pos past
-// the first byte only) when the bytes there are not a well-formed UTF-8 sequence.
-char32_t decodeOne(std::string_view text, std::size_t& pos) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(pos);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  std::size_t length;
-  char32_t code;
-  char32_t minimum;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, minimum = 0x10000;
-  } else {
-    ++pos;
-    return kInvalid;
-  }
-  if (text.size() - pos < length) {
-    ++pos;
-    return kInvalid;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(pos + i) & 0xC0) != 0x80) {
-      ++pos;
-      return kInvalid;
-    }
-    code = (code << 6) | (byte(pos + i) & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    ++pos;
-    return kInvalid;
-  }
-  pos += length;
-  return code;
-}
 
 void appendUtf16(std::wstring& out, char32_t code) {
   if (code < 0x10000) {
@@ -68,23 +27,15 @@ void appendUtf16(std::wstring& out, char32_t code) {
 }  // namespace
 
 std::optional<std::wstring> toWide(std::string_view text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    char32_t code = decodeOne(text, pos);
-    if (code == kInvalid) return std::nullopt;
-    appendUtf16(out, code);
-  }
-  return out;
+  if (!isWellFormedUtf8(text)) return std::nullopt;
+  return toWideForDisplay(text);
 }
 
 std::wstring toWideForDisplay(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    char32_t code = decodeOne(text, pos);
-    appendUtf16(out, code == kInvalid ? 0xFFFD : code);
-  }
+  for (std::size_t pos = 0; pos < text.size();)
+    appendUtf16(out, decodeUtf8(text, pos));
   return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 as the writer reads it: a strict well-formedness check, and a decoder that reads every
-// byte outside a well-formed sequence as U+FFFD.
+// UTF-8, the one decoder of the program: a strict well-formedness check, and a decoder that reads
+// every byte outside a well-formed sequence as U+FFFD.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,12 +34,6 @@ inline char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
   }
   pos += length;
   return codePoint;
-}
-
-// The length of the sequence that `lead` begins, for text already known to be well-formed.
-inline std::size_t sequenceLength(char lead) {
-  const auto byte = static_cast<unsigned char>(lead);
-  return byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
 }
 
 inline bool isContinuationByte(char byte) {
