@@ -1,0 +1,1 @@
+# bash completion for recompose (placeholder)
