@@ -9,7 +9,8 @@ build=$1
 version=$2
 arch=$3
 cpack=${4:-cpack}
-[ $# -lt 4 ] || shift 4
+shift 3
+[ $# -eq 0 ] || shift
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -87,6 +88,13 @@ diff -u "$work/expected" "$work/listing" >&2 || fail "the package's listing diff
 root=$work/root
 dpkg -x "$deb" "$root"
 program=$root/usr/bin/recompose
+case $arch in
+  amd64) machine=x86-64 ;;
+  arm64) machine="ARM aarch64" ;;
+  *) machine=$arch ;;
+esac
+file -b "$program" | grep -q "ELF 64-bit .*$machine.*dynamically linked" ||
+  fail "usr/bin/recompose is not a $arch program: $(file -b "$program")"
 
 # The installed program runs; help goes to stderr under the name it was invoked by.
 status=0
