@@ -119,6 +119,14 @@ gzip -dc "$doc/changelog.Debian.gz" >"$work/changelog"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$(field Maintainer)" ] ||
   fail "the changelog's latest entry is not signed by the Maintainer"
 
+# The completions are the source's, each where its shell looks.
+source=$(cd "$(dirname "$0")/.." && pwd)
+for pair in recompose.bash:bash-completion/completions/recompose \
+  _recompose:zsh/vendor-completions/_recompose recompose.fish:fish/vendor_completions.d/recompose.fish; do
+  cmp -s "$source/completions/${pair%%:*}" "$root/usr/share/${pair#*:}" ||
+    fail "usr/share/${pair#*:} is not the source's completions/${pair%%:*}"
+done
+
 # The manual page shows the upstream version and renders cleanly at 80 columns.
 page=$root/usr/share/man/man1/recompose.1.gz
 gzip -dc "$page" | grep -q "^\.TH RECOMPOSE 1 .* \"recompose ${version%-*}\" " ||
