@@ -1,33 +1,82 @@
-# Installation and packages: the program and its manual page, a Debian package on Linux and a zip
-# archive from the Windows build.
+# Installation and packages: the program, its manual page and its shell completions, a Debian
+# package on Linux, a tarball of the static program (RECOMPOSE_BUILD_STATIC) and a zip archive from
+# the Windows build. Every one takes its version from the project's.
 
 include(GNUInstallDirs)
-
-if(WIN32)
-  # What a Windows user unpacks: the program with its README beside it.
-  install(TARGETS recompose RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
-else()
-  install(TARGETS recompose RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-  # Manual pages are installed compressed; -n leaves the name and time out of the gzip header, so
-  # that the package comes out the same on every build.
-  find_program(GZIP_EXECUTABLE gzip REQUIRED)
-  set(RECOMPOSE_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/recompose.1)
-  add_custom_command(
-    OUTPUT ${RECOMPOSE_MAN_PAGE}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/man/recompose.1 ${RECOMPOSE_MAN_PAGE}
-    COMMAND ${GZIP_EXECUTABLE} -9nf ${RECOMPOSE_MAN_PAGE}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/recompose.1
-    COMMENT "Compressing the manual page"
-    VERBATIM)
-  add_custom_target(recompose_man ALL DEPENDS ${RECOMPOSE_MAN_PAGE}.gz)
-  install(FILES ${RECOMPOSE_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
 
 set(RECOMPOSE_PACKAGE_CONTACT
     "recompose maintainers <maintainers@users.noreply.c-seed-38e1ba9f.example>"
     CACHE STRING "Maintainer named in the packages")
+# The Debian revision of the package made from this version, and the Debian architecture.
+set(RECOMPOSE_DEB_REVISION 1)
+set(RECOMPOSE_DEB_VERSION ${PROJECT_VERSION}-${RECOMPOSE_DEB_REVISION})
+if(NOT RECOMPOSE_DEB_ARCH AND NOT WIN32)
+  # A cross toolchain file names the target's; natively it is the build machine's.
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE RECOMPOSE_DEB_ARCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+
+if(WIN32)
+  # What a Windows user unpacks: the program with its README and licence beside it.
+  install(TARGETS recompose RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+else()
+  install(TARGETS recompose RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Files that Debian wants compressed are compressed with -n, which leaves the name and time out
+  # of the gzip header, so that the package comes out the same on every build.
+  find_program(GZIP_EXECUTABLE gzip REQUIRED)
+  function(recompose_gzip target source)
+    add_custom_command(
+      OUTPUT ${source}.gz
+      COMMAND ${GZIP_EXECUTABLE} -9nkf ${source}
+      DEPENDS ${source}
+      COMMENT "Compressing ${source}"
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${source}.gz)
+  endfunction()
+
+  # The manual page shows the version in its header.
+  set(RECOMPOSE_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/recompose.1)
+  configure_file(man/recompose.1 ${RECOMPOSE_MAN_PAGE} @ONLY)
+  recompose_gzip(recompose_man ${RECOMPOSE_MAN_PAGE})
+  install(FILES ${RECOMPOSE_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  # Where each shell looks for the completions of installed packages.
+  install(FILES completions/recompose.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME recompose)
+  install(FILES completions/_recompose DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  install(FILES completions/recompose.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+
+  # Debian's copyright file (machine-readable), changelog, and lintian's overrides, each with its
+  # reason.
+  set(RECOMPOSE_DEB_DOC ${CMAKE_CURRENT_BINARY_DIR}/deb)
+  configure_file(packaging/deb/copyright ${RECOMPOSE_DEB_DOC}/copyright @ONLY)
+  configure_file(packaging/deb/changelog ${RECOMPOSE_DEB_DOC}/changelog.Debian @ONLY)
+  recompose_gzip(recompose_deb_changelog ${RECOMPOSE_DEB_DOC}/changelog.Debian)
+  install(FILES ${RECOMPOSE_DEB_DOC}/copyright ${RECOMPOSE_DEB_DOC}/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/recompose)
+  install(FILES packaging/deb/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME recompose)
+endif()
+
+# The tarball of the static program, laid out as a prefix: it unpacks into /usr/local as it is.
+if(RECOMPOSE_BUILD_STATIC)
+  set(RECOMPOSE_TARBALL_NAME recompose-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(RECOMPOSE_TARBALL ${CMAKE_BINARY_DIR}/${RECOMPOSE_TARBALL_NAME}.tar.gz)
+  add_custom_command(
+    OUTPUT ${RECOMPOSE_TARBALL}
+    COMMAND ${CMAKE_COMMAND} -DNAME=${RECOMPOSE_TARBALL_NAME} -DOUTPUT=${RECOMPOSE_TARBALL}
+            -DWORK=${CMAKE_BINARY_DIR}/tarball -DSTRIP=${CMAKE_STRIP}
+            -DPROGRAM=$<TARGET_FILE:recompose_static> -DMAN_PAGE=${RECOMPOSE_MAN_PAGE}.gz
+            -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
+    DEPENDS recompose_static ${RECOMPOSE_MAN_PAGE}.gz ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
+            LICENSE README.md completions/recompose.bash completions/_recompose
+            completions/recompose.fish
+    COMMENT "Packing ${RECOMPOSE_TARBALL_NAME}.tar.gz"
+    VERBATIM)
+  add_custom_target(recompose_tarball ALL DEPENDS ${RECOMPOSE_TARBALL})
+endif()
 
 set(CPACK_PACKAGE_NAME recompose)
 set(CPACK_PACKAGE_VENDOR "recompose maintainers")
@@ -40,30 +89,51 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "those stacks, or writes one of them as a compose file: one service per\n"
        "container, with its image, its environment and its networks.")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE ${RECOMPOSE_DEB_REVISION})
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${RECOMPOSE_DEB_ARCH})
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   # Depends comes from dpkg-shlibdeps: only the runtimes that the binary really links.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "docker.io | docker-ce-cli")
+  if(CMAKE_CROSSCOMPILING)
+    # A cross build: dpkg-shlibdeps reads the target's libraries (installed through multiarch)
+    # and its objdump, as it does when Debian itself cross-builds a package.
+    set(RECOMPOSE_CPACK_CONFIG ${CMAKE_BINARY_DIR}/recompose-cpack.cmake)
+    file(WRITE ${RECOMPOSE_CPACK_CONFIG}
+         "set(ENV{DEB_HOST_ARCH} ${RECOMPOSE_DEB_ARCH})\nset(ENV{CC} ${CMAKE_C_COMPILER})\n")
+    set(CPACK_PROJECT_CONFIG_FILE ${RECOMPOSE_CPACK_CONFIG})
+  endif()
 endif()
 
 include(CPack)
 
-# The package tests unpack what a user downloads and run the tools of a Unix host on it.
+# The package tests unpack what a user downloads and run the tools of a Unix host on it; a cross
+# build's programs run under its emulator.
 if(RECOMPOSE_BUILD_TESTS AND CMAKE_HOST_UNIX)
   if(NOT WIN32)
     add_test(NAME package_deb
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR}
-                     ${PROJECT_VERSION} ${CMAKE_CPACK_COMMAND})
+                     ${RECOMPOSE_DEB_VERSION} ${RECOMPOSE_DEB_ARCH} ${CMAKE_CPACK_COMMAND}
+                     ${CMAKE_CROSSCOMPILING_EMULATOR})
   elseif(CMAKE_OBJDUMP)
     add_test(NAME package_zip
              COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_zip_test.sh ${CMAKE_BINARY_DIR}
                      ${PROJECT_VERSION} ${CMAKE_CPACK_COMMAND} ${CMAKE_OBJDUMP}
                      ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  if(RECOMPOSE_BUILD_STATIC)
+    # Natively it also runs the program in a root that holds nothing but it and the fake docker.
+    add_test(NAME package_tarball
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_tarball_test.sh
+                     ${RECOMPOSE_TARBALL} ${PROJECT_VERSION} ${CMAKE_SYSTEM_PROCESSOR}
+                     $<TARGET_FILE:fake_docker> ${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
 endif()

@@ -7,6 +7,7 @@ import datetime
 import json
 import os
 import re
+import shlex
 import shutil
 import stat
 import subprocess
@@ -17,6 +18,8 @@ import unittest
 PROGRAM = ""
 FAKE_DIR = ""
 FAKE_NAME = "docker.exe" if os.name == "nt" else "docker"
+# A cross build's program runs under a qemu-user command, whose option -0 sets the program's argv[0].
+EMULATOR = shlex.split(os.environ.get("RECOMPOSE_TEST_EMULATOR", ""))
 
 LISTING_TEMPLATE = (b'{{.ID}} {{.Names}} {{.Image}} {{.Label "com.docker.compose.project"}} '
                     b'{{.Label "com.docker.stack.namespace"}}')
@@ -117,6 +120,9 @@ class CliTest(unittest.TestCase):
 
     def command(self, args, argv0):
         """The argument list that starts the program, and the executable to start."""
+        if EMULATOR:
+            # The emulator's -0 keeps the program's own argv[0], which the usage text shows.
+            return [*EMULATOR, "-0", argv0 or PROGRAM, PROGRAM, *args], EMULATOR[0]
         return [argv0 or PROGRAM, *args], PROGRAM
 
     def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None):
@@ -246,7 +252,8 @@ class ListingTest(CliTest):
             file.write("".join(line + "\n" for line in ps(b"c1 web nginx shop") + [ANY_INSPECTION]))
         environment = dict(os.environ, FAKE_DOCKER_SCENARIO=scenario, PATH=FAKE_DIR,
                            FAKE_DOCKER_LOG=self.path_in("calls.log"))
-        process = subprocess.run([PROGRAM], env=environment, stdout=write_end,
+        arguments, executable = self.command((), None)
+        process = subprocess.run(arguments, executable=executable, env=environment, stdout=write_end,
                                  stderr=subprocess.PIPE, timeout=60)
         os.close(write_end)
         self.assertEqual((process.returncode, process.stderr), (0, b""))
@@ -461,6 +468,8 @@ class LookupTest(CliTest):
         self.assertListing(run, NONE_FOUND)
 
     @unittest.skipUnless(os.name == "posix", "POSIX exec semantics")
+    @unittest.skipIf(EMULATOR, "qemu-user runs posix_spawn's child as a fork, which reports a failed "
+                     "exec as exit status 127")
     def test_reports_a_program_that_cannot_start(self):
         bad = os.path.join(self.make_dir("bad"), "docker")
         with open(bad, "wb") as file:

@@ -1,12 +1,16 @@
 #!/bin/sh
-# Builds the Debian package from a configured build folder, unpacks it into a temporary root and
-# checks what a user gets from it: the files, the control fields, the program and its manual page.
-# Usage: tests/package_test.sh BUILD_DIR VERSION [CPACK]
+# Checks what a user gets from the Debian package: the files, the control fields, the copyright
+# and changelog, the program and its manual page. Given a configured build folder it builds the
+# package first; a cross build's program runs under the EMULATOR command.
+# Usage: tests/package_test.sh BUILD_DIR|DEB VERSION ARCH [CPACK [EMULATOR...]]
 set -eu
 
 build=$1
 version=$2
-cpack=${3:-cpack}
+arch=$3
+cpack=${4:-cpack}
+shift 3
+[ $# -eq 0 ] || shift
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,19 +20,23 @@ fail() {
   failures=$((failures + 1))
 }
 
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log" >&2
-  echo "FAIL: cpack could not build the package" >&2
-  exit 1
+if [ -f "$build" ]; then
+  deb=$build
+else
+  if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack could not build the package" >&2
+    exit 1
+  fi
+  deb=$work/out/recompose_${version}_$arch.deb
+  [ -f "$deb" ] || { echo "FAIL: no $(basename "$deb") in: $(ls "$work/out")" >&2; exit 1; }
 fi
-set -- "$work"/out/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || { echo "FAIL: expected one .deb, got: $*" >&2; exit 1; }
-deb=$1
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = recompose ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', expected '$version'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', expected '$arch'"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
@@ -48,18 +56,49 @@ case $(field Recommends) in
   *) fail "Recommends does not name the docker client: '$(field Recommends)'" ;;
 esac
 
-# Contents: the program and its manual page, nothing else.
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/recompose ./usr/share/man/man1/recompose.1.gz " ] ||
-  fail "package holds: $files"
+# Contents: modes, owners and names of every entry, in the order of the archive.
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $NF }' >"$work/listing"
+cat >"$work/expected" <<LIST
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+-rwxr-xr-x root/root ./usr/bin/recompose
+drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/bash-completion/
+drwxr-xr-x root/root ./usr/share/bash-completion/completions/
+-rw-r--r-- root/root ./usr/share/bash-completion/completions/recompose
+drwxr-xr-x root/root ./usr/share/doc/
+drwxr-xr-x root/root ./usr/share/doc/recompose/
+-rw-r--r-- root/root ./usr/share/doc/recompose/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/doc/recompose/copyright
+drwxr-xr-x root/root ./usr/share/fish/
+drwxr-xr-x root/root ./usr/share/fish/vendor_completions.d/
+-rw-r--r-- root/root ./usr/share/fish/vendor_completions.d/recompose.fish
+drwxr-xr-x root/root ./usr/share/lintian/
+drwxr-xr-x root/root ./usr/share/lintian/overrides/
+-rw-r--r-- root/root ./usr/share/lintian/overrides/recompose
+drwxr-xr-x root/root ./usr/share/man/
+drwxr-xr-x root/root ./usr/share/man/man1/
+-rw-r--r-- root/root ./usr/share/man/man1/recompose.1.gz
+drwxr-xr-x root/root ./usr/share/zsh/
+drwxr-xr-x root/root ./usr/share/zsh/vendor-completions/
+-rw-r--r-- root/root ./usr/share/zsh/vendor-completions/_recompose
+LIST
+diff -u "$work/expected" "$work/listing" >&2 || fail "the package's listing differs (- expected, + found)"
 
 root=$work/root
 dpkg -x "$deb" "$root"
 program=$root/usr/bin/recompose
+case $arch in
+  amd64) machine=x86-64 ;;
+  arm64) machine="ARM aarch64" ;;
+  *) machine=$arch ;;
+esac
+file -b "$program" | grep -q "ELF 64-bit .*$machine.*dynamically linked" ||
+  fail "usr/bin/recompose is not a $arch program: $(file -b "$program")"
 
 # The installed program runs; help goes to stderr under the name it was invoked by.
 status=0
-"$program" -h >"$work/stdout" 2>"$work/stderr" || status=$?
+"$@" "$program" -h >"$work/stdout" 2>"$work/stderr" || status=$?
 [ "$status" -eq 0 ] || fail "recompose -h exited with status $status"
 [ ! -s "$work/stdout" ] || fail "recompose -h wrote to stdout"
 printf 'Usage of %s:\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n' \
@@ -69,8 +108,29 @@ cmp -s "$work/usage" "$work/stderr" || {
   diff "$work/usage" "$work/stderr" >&2 || true
 }
 
-# The manual page renders cleanly at 80 columns.
+# The copyright file is machine-readable and names the licence; the changelog is of this version.
+doc=$root/usr/share/doc/recompose
+[ "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Apache-2.0' "$doc/copyright" || fail "the copyright file names no Apache-2.0 licence"
+gzip -dc "$doc/changelog.Debian.gz" >"$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's latest entry is not of version $version"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$(field Maintainer)" ] ||
+  fail "the changelog's latest entry is not signed by the Maintainer"
+
+# The completions are the source's, each where its shell looks.
+source=$(cd "$(dirname "$0")/.." && pwd)
+for pair in recompose.bash:bash-completion/completions/recompose \
+  _recompose:zsh/vendor-completions/_recompose recompose.fish:fish/vendor_completions.d/recompose.fish; do
+  cmp -s "$source/completions/${pair%%:*}" "$root/usr/share/${pair#*:}" ||
+    fail "usr/share/${pair#*:} is not the source's completions/${pair%%:*}"
+done
+
+# The manual page shows the upstream version and renders cleanly at 80 columns.
 page=$root/usr/share/man/man1/recompose.1.gz
+gzip -dc "$page" | grep -q "^\.TH RECOMPOSE 1 .* \"recompose ${version%-*}\" " ||
+  fail "the manual page's header does not show version ${version%-*}"
 gzip -dc "$page" | groff -man -ww -z 2>"$work/groff.err" || fail "groff failed"
 [ ! -s "$work/groff.err" ] || { fail "groff warns:"; cat "$work/groff.err" >&2; }
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/man.txt" 2>"$work/man.err" ||

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Builds the zip archive from a configured Windows build folder, unpacks it and checks what a
-# Windows user gets: recompose.exe and README.md, and a program that needs no DLL of the compiler's.
-# With an emulator command (such as a Wine wrapper) the unpacked program's -h is run as well.
-# Usage: tests/package_zip_test.sh BUILD_DIR VERSION CPACK OBJDUMP [EMULATOR...]
+# Unpacks the zip archive and checks what a Windows user gets: recompose.exe, README.md and LICENSE,
+# and a program that needs no DLL of the compiler's. Given a configured Windows build folder it
+# builds the archive first. With an emulator command (such as a Wine wrapper) the unpacked
+# program's -h is run as well.
+# Usage: tests/package_zip_test.sh BUILD_DIR|ZIP VERSION CPACK OBJDUMP [EMULATOR...]
 set -eu
 
 build=$1
@@ -19,19 +20,24 @@ fail() {
   failures=$((failures + 1))
 }
 
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log" >&2
-  echo "FAIL: cpack could not build the archive" >&2
-  exit 1
+if [ -f "$build" ]; then
+  zip=$build
+  [ "$(basename "$zip")" = "recompose-$version-win64.zip" ] || fail "archive named $(basename "$zip")"
+else
+  if ! "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    echo "FAIL: cpack could not build the archive" >&2
+    exit 1
+  fi
+  zip=$work/out/recompose-$version-win64.zip
+  [ -f "$zip" ] || { echo "FAIL: no $(basename "$zip") in: $(ls "$work/out")" >&2; exit 1; }
 fi
-zip=$work/out/recompose-$version-win64.zip
-[ -f "$zip" ] || { echo "FAIL: no $(basename "$zip") in: $(ls "$work/out")" >&2; exit 1; }
 
 mkdir "$work/root"
 (cd "$work/root" && cmake -E tar xf "$zip")
 top=$work/root/recompose-$version-win64
 files=$(cd "$work/root" && find . -type f | sort | tr '\n' ' ')
-expected="./recompose-$version-win64/README.md ./recompose-$version-win64/recompose.exe "
+expected="./recompose-$version-win64/LICENSE ./recompose-$version-win64/README.md ./recompose-$version-win64/recompose.exe "
 [ "$files" = "$expected" ] || fail "archive holds: $files"
 
 # Every DLL it imports must come with Windows, none with the compiler (libstdc++, libgcc, pthreads).
@@ -53,5 +59,10 @@ if [ $# -gt 0 ]; then
     { fail "recompose.exe -h wrote no usage line to stderr:"; cat "$work/stderr" >&2; }
 fi
 
+source=$(cd "$(dirname "$0")/.." && pwd)
+for file in LICENSE README.md; do
+  cmp -s "$source/$file" "$top/$file" || fail "the archive's $file is not the source's"
+done
+
 [ "$failures" -eq 0 ] || exit 1
-echo "archive $(basename "$zip") holds the program and its README"
+echo "archive $(basename "$zip") holds the program, its README and its licence"
