@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for the docker client in the process benchmarks: it answers "ps" and "inspect" from
 // numbers alone, in one write, and starts fast (linked statically, no interpreter).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor of the process benchmarks: the children that the program starts, started the same
 // way (posix_spawn, stdin and stderr on /dev/null, stdout through a pipe, read to the end, then
 // waited for), one after another, with the same arguments, and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Generated inputs for the benchmarks: stacks of services, their compose documents, sortable keys,
 // listing text and inspection outputs. The same arguments always give the same data.

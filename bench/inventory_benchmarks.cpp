@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the client's listing lines and decoding its inspection outputs.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The same document written by libyaml's emitter, as a reference for the writer's throughput.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Environment entries of the generated stacks, shared by the in-process benchmarks and the fake
 // client, so that both exercise every way the writer has of presenting a text.

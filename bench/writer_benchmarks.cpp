@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The YAML writer beside libyaml's emitter on the same documents, and the natural key order.
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the posix-threads flavour, which the
 # C++20 standard library needs). The runtime is linked in statically: recompose.exe needs no DLL
 # beyond Windows' own.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installation and packages: the program, its manual page and its shell completions, a Debian
 # package on Linux, a tarball of the static program (RECOMPOSE_BUILD_STATIC) and a zip archive from
 # the Windows build. Every one takes its version from the project's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Small helpers that the fuzz targets share: a failed check aborts, so libFuzzer keeps the input.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the decoding of an inspection's output.
 //
 // An input that begins with the byte 0x01 describes a well-formed answer instead: the rest is cut

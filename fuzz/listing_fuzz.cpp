@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the reading of the container listing: lines, their words and the record of each line.
 //
 // The input is the listing text, except that two invalid UTF-8 bytes stand for long runs, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the option parser. The input is the argument list, arguments separated by NUL bytes, the
 // first one standing for the program's name.
 

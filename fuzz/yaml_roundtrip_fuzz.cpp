@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the YAML writer by reading its output back with libyaml's parser: every text must come
 // back as the same bytes (Base64-decoded under !!binary, which only texts that are not UTF-8 take),
 // the structure must match, and the keys of every mapping must stand in natural key order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // recompose: lists the compose projects and swarm stacks running on a Docker host, or writes one
 // of them back as a compose file.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Feeds the built program bad input, through the fake docker client, and checks that each run
 ends with the exact output and exit status, and that no file is written or changed unless the run
 succeeds.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Runs the built program against the fake docker client and checks what a user would see.
 
 Usage: cli_test.py PROGRAM FAKE_DOCKER_DIR [unittest options]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Runs the Windows program under an emulator (Wine) against the fake docker client and checks
 what differs on Windows: lookup through PATHEXT and the current directory, batch files, wide
 command lines, line feeds without carriage returns, exit-status texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "compose/compose_export.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs scripts/demo twice: where no engine answers, it must list the sample project, print a
 # compose file holding its services and leave nothing behind; where an engine answers, it must
 # list that engine's stacks and change nothing there.

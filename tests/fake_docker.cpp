@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for the docker client in tests: answers "ps" and "inspect" from a scenario file and
 // appends the arguments of every call to a log.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-file output on POSIX systems: modes, the umask, and failures of each step.
 #include "platform/file_output.h"
 

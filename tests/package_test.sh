@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Checks what a user gets from the Debian package: the files, the control fields, the copyright
 # and changelog, the program and its manual page. Given a configured build folder it builds the
 # package first; a cross build's program runs under the EMULATOR command.

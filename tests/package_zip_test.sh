@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Unpacks the zip archive and checks what a Windows user gets: recompose.exe, README.md and LICENSE,
 # and a program that needs no DLL of the compiler's. Given a configured Windows build folder it
 # builds the archive first. With an emulator command (such as a Wine wrapper) the unpacked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A child for the Windows process runner's tests. The first argument picks what it does:
 //   args          print every argument after "args" as "LENGTH:BYTES\n" (UTF-8)
 //   exit N        end with exit code N (decimal or 0x-hexadecimal)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows process runner: lookup by PATH and PATHEXT, argument quoting for programs and for
 // batch files, exit statuses, and the drain. Runs under Windows or Wine.
 

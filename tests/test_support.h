@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the C++ unit tests share: a fresh temporary directory for each test, whole-file reads, and
 // readable names for the cases of parameterised tables.

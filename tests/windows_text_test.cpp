@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 and UTF-16 at the edge of the Windows API.
 
 #include "platform/windows_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes YAML documents for yaml_roundtrip_test.py. Reads documents from standard input and
 // writes each one's text as "<length>\n<text>".
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Round trip of the YAML writer through an independent YAML 1.1 reader, PyYAML.
 
 Generates random documents whose texts mix reserved words, numbers, timestamps, indicators,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The YAML rules that the writer binds itself to, written again from their definitions for the
 tests, independently of the C++ code: the reserved words, the calendar of timestamps, and the
 natural key order with its 64-bit wrapping. The engine test's expected files (tests/engine/

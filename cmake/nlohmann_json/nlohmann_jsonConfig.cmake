@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # nlohmann/json for the cross build: the build machine's header-only copy, offered without the
 # rest of /usr/include, whose C library headers would shadow the target's.
 if(NOT TARGET nlohmann_json::nlohmann_json)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The version of the build machine's nlohmann/json headers, read from the headers themselves.
 file(STRINGS /usr/include/nlohmann/detail/abi_macros.hpp _nlohmann_json_version
      REGEX "#define NLOHMANN_JSON_VERSION_(MAJOR|MINOR|PATCH) [0-9]+")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A private Docker engine for tests and demos. Source this file (bash), then:
 #
 #   engine_start [DIR]   start dockerd with every piece of its state under DIR (default: a fresh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # A private rootful podman for tests. Source this file (bash), then:
 #
 #   podman_start [DIR]   make DIR (default: a fresh folder under ${TMPDIR:-/tmp}) hold every piece

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Errors travel as values: one line of text, passed up unchanged until main reports it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // UTF-8, the one decoder of the program: a strict well-formedness check, and a decoder that reads
 // every byte outside a well-formed sequence as U+FFFD.

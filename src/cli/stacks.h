@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Grouping containers into stacks by their stack namespace or compose project label.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Base64 as RFC 4648 (section 4) defines it: the standard alphabet, "=" filling the last group.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The type that a YAML 1.1 reader gives a text standing plain, by the rules this writer binds
 // itself to: reserved words, numbers (sexagesimal ones too), timestamps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Writes one text of the document as a YAML scalar: plain, single-quoted, double-quoted, literal
 // block, or Base64 under !!binary, folded at the preferred width where the form allows.

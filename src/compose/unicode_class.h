@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The two character classes of the natural key order, from the Unicode Character Database.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Writes a document of texts, lists of texts and mappings as YAML text in one fixed layout.
 

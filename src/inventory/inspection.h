@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Decoding the client's inspection of one container: its configured environment and the networks
 // it is attached to.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The two halves of decodeInspection, reachable on their own so that tests can hold the fast one
 // to the general one. Not for use elsewhere: decodeInspection chooses between them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The orchestration of the inventory: one listing, then one inspection per accepted line.
 
 #include "inventory/inventory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The inventory of running containers, read from the docker client's listing and inspections.
 

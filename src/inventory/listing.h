@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Reading the docker client's container listing: its lines, their words, one record per line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The console on POSIX systems: arguments as given, unbuffered writes, local time.
 
 #include <signal.h>

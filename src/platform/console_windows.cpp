@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The console on Windows: the wide command line as UTF-8, output without any newline translation,
 // local time from the system clock.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-file output on POSIX systems.
 
 #include <fcntl.h>

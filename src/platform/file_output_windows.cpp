@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole-file output on Windows, through the wide API so that any path can be named.
 
 #include <windows.h>

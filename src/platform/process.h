@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Running a program as a child process. What every platform shares is in process.cpp; the lookup
 // on the search path and the starting, draining and waiting have one file per platform.

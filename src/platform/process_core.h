@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // What the runners of every platform share, for their implementation files only: the texts of
 // their errors, and the start that each platform provides behind runProgram.

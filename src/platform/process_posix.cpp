@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process runner on POSIX systems: lookup on PATH, then posix_spawn with a pipe on stdout.
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process runner on Windows: lookup by PATH and PATHEXT, then CreateProcessW with a pipe on
 // stdout. Batch files run through cmd.exe, whose command-line rules get arguments checked first.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The write loop of the Windows console, for a handle that is no console, and of whole-file output.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // UTF-8 and UTF-16 conversions done by hand: the system's own converters replace what they cannot
 // convert, and the program must refuse or keep such text instead.
 

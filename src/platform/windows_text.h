@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #pragma once
 // Text at the edge of the Windows API: the program holds UTF-8, Windows takes UTF-16.
 

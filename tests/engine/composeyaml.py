@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The compose file that recompose must write for a stack, built independently of the program.
 
 Texts are Python strings (code points): everything here comes from `docker inspect` JSON, so it

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """What recompose must print and write for the containers of a `docker inspect` JSON array.
 
   expected.py listing INSPECT_JSON            the listing-mode output
