@@ -14,13 +14,7 @@ fake_docker=$4
 shift 4
 source=$(cd "$(dirname "$0")/.." && pwd)
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/package_lib.sh"
 
 name=recompose-$version-linux-$arch
 [ "$(basename "$tarball")" = "$name.tar.gz" ] || fail "tarball named $(basename "$tarball")"

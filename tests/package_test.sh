@@ -13,25 +13,9 @@ cpack=${4:-cpack}
 shift 3
 [ $# -eq 0 ] || shift
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-if [ -f "$build" ]; then
-  deb=$build
-else
-  if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log" >&2
-    echo "FAIL: cpack could not build the package" >&2
-    exit 1
-  fi
-  deb=$work/out/recompose_${version}_$arch.deb
-  [ -f "$deb" ] || { echo "FAIL: no $(basename "$deb") in: $(ls "$work/out")" >&2; exit 1; }
-fi
+. "$(dirname "$0")/package_lib.sh"
+package_artifact "$build" "$cpack" DEB "recompose_${version}_$arch.deb"
+deb=$artifact
 
 # Control fields.
 field() { dpkg-deb -f "$deb" "$1"; }

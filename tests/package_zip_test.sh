@@ -13,26 +13,10 @@ cpack=$3
 objdump=$4
 shift 4
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-if [ -f "$build" ]; then
-  zip=$build
-  [ "$(basename "$zip")" = "recompose-$version-win64.zip" ] || fail "archive named $(basename "$zip")"
-else
-  if ! "$cpack" --config "$build/CPackConfig.cmake" -G ZIP -B "$work/out" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log" >&2
-    echo "FAIL: cpack could not build the archive" >&2
-    exit 1
-  fi
-  zip=$work/out/recompose-$version-win64.zip
-  [ -f "$zip" ] || { echo "FAIL: no $(basename "$zip") in: $(ls "$work/out")" >&2; exit 1; }
-fi
+. "$(dirname "$0")/package_lib.sh"
+package_artifact "$build" "$cpack" ZIP "recompose-$version-win64.zip"
+zip=$artifact
+[ "$(basename "$zip")" = "recompose-$version-win64.zip" ] || fail "archive named $(basename "$zip")"
 
 mkdir "$work/root"
 (cd "$work/root" && cmake -E tar xf "$zip")

@@ -32,6 +32,8 @@
 #   ENGINE_STOP_TIMEOUT   seconds to wait for it to end before it is killed (default 20)
 #   ENGINE_DAEMON_ARGS    further dockerd arguments (an array), e.g. (--log-level=debug)
 
+source "$(dirname "${BASH_SOURCE[0]}")/busybox.sh"
+
 ENGINE_DIR=""
 ENGINE_PID=""
 
@@ -165,24 +167,15 @@ engine_netns() {
 }
 
 engine_import_busybox() {
-  local image=$1 busybox rootfs=$ENGINE_DIR/rootfs status=0
+  local image=$1 status=0
   if [ -z "$ENGINE_PID" ]; then
     echo "engine_import_busybox: no engine is running" >&2
     return 1
   fi
-  busybox=$(command -v busybox) || {
-    echo "engine_import_busybox: busybox not found (package busybox-static)" >&2
-    return 1
-  }
-  rm -rf "$rootfs" && mkdir -p "$rootfs/bin" &&
-    cp -L "$busybox" "$rootfs/bin/busybox" &&
-    ln -s busybox "$rootfs/bin/sh" && ln -s busybox "$rootfs/bin/sleep" || return 1
-  # Its PID 1 heeds SIGTERM (which a bare sleep as PID 1 ignores), so that no stop waits out the
-  # engine's 10 seconds.
-  tar -C "$rootfs" -c . |
-    docker import --change 'CMD ["sh", "-c", "trap \"exit 0\" TERM; sleep 86400 & wait"]' \
-      - "$image" >/dev/null || status=$?
-  rm -rf "$rootfs"
+  busybox_rootfs_tar "$ENGINE_DIR" || return 1
+  docker import --change "$BUSYBOX_IMAGE_CMD" "$ENGINE_DIR/rootfs.tar" "$image" >/dev/null ||
+    status=$?
+  rm -f "$ENGINE_DIR/rootfs.tar"
   return "$status"
 }
 

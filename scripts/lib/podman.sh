@@ -31,6 +31,8 @@
 #   PODMAN_RUNTIME        the OCI runtime (default runc)
 #   PODMAN_START_TIMEOUT  seconds to wait for `podman info` (default 60)
 
+source "$(dirname "${BASH_SOURCE[0]}")/busybox.sh"
+
 PODMAN_DIR=""
 PODMAN_PID=""
 
@@ -174,23 +176,15 @@ EOF
 }
 
 podman_import_busybox() {
-  local image=$1 busybox rootfs=$PODMAN_DIR/rootfs status=0
+  local image=$1 status=0
   if [ -z "$PODMAN_PID" ]; then
     echo "podman_import_busybox: podman is not started" >&2
     return 1
   fi
-  busybox=$(command -v busybox) || {
-    echo "podman_import_busybox: busybox not found (package busybox-static)" >&2
-    return 1
-  }
-  rm -rf "$rootfs" && mkdir -p "$rootfs/bin" &&
-    cp -L "$busybox" "$rootfs/bin/busybox" &&
-    ln -s busybox "$rootfs/bin/sh" && ln -s busybox "$rootfs/bin/sleep" || return 1
-  # Its PID 1 heeds SIGTERM, so that no stop waits out podman's 10 seconds.
-  tar -C "$rootfs" -c . >"$PODMAN_DIR/rootfs.tar" &&
-    podman import -q --change 'CMD ["sh", "-c", "trap \"exit 0\" TERM; sleep 86400 & wait"]' \
-      "$PODMAN_DIR/rootfs.tar" "$image" >/dev/null || status=$?
-  rm -rf "$rootfs" "$PODMAN_DIR/rootfs.tar"
+  busybox_rootfs_tar "$PODMAN_DIR" || return 1
+  podman import -q --change "$BUSYBOX_IMAGE_CMD" "$PODMAN_DIR/rootfs.tar" "$image" >/dev/null ||
+    status=$?
+  rm -f "$PODMAN_DIR/rootfs.tar"
   return "$status"
 }
 
