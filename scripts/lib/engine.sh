@@ -33,6 +33,7 @@
 #   ENGINE_DAEMON_ARGS    further dockerd arguments (an array), e.g. (--log-level=debug)
 
 source "$(dirname "${BASH_SOURCE[0]}")/busybox.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/namespaces.sh"
 
 ENGINE_DIR=""
 ENGINE_PID=""
@@ -50,36 +51,9 @@ engine_start() {
     echo "engine_start: an engine is already running (pid $ENGINE_PID)" >&2
     return 1
   fi
-  if [ "$(id -u)" != 0 ]; then
-    echo "engine_start: needs root" >&2
-    return 1
-  fi
-  local tool
-  for tool in "$client" "$dockerd" unshare; do
-    command -v "$tool" >/dev/null || {
-      echo "engine_start: $tool not found" >&2
-      return 1
-    }
-  done
-
-  if [ -n "${1:-}" ]; then
-    mkdir -p "$1" && ENGINE_DIR=$(cd "$1" && pwd -P) || return 1
-  else
-    ENGINE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/recompose-engine.XXXXXX") || return 1
-    ENGINE_DIR=$(cd "$ENGINE_DIR" && pwd -P)
-  fi
-  # The engine's /run is a private tmpfs, so its state must live elsewhere; unix socket paths
-  # (containerd's is the longest) are limited to 107 bytes.
-  case $ENGINE_DIR in
-    /run/* | /var/run/*)
-      echo "engine_start: $ENGINE_DIR lies under /run, which the engine replaces" >&2
-      return 1
-      ;;
-  esac
-  if [ ${#ENGINE_DIR} -gt 60 ]; then
-    echo "engine_start: $ENGINE_DIR is too long a path for the engine's sockets" >&2
-    return 1
-  fi
+  ns_preflight engine_start "$client" "$dockerd" unshare || return 1
+  # The engine's /run is a private tmpfs, so its state must live elsewhere.
+  ENGINE_DIR=$(ns_state_dir engine_start engine "${1:-}") || return 1
   mkdir -p "$ENGINE_DIR"/{data,exec,bin,client} || return 1
 
   # Cgroups go under a parent of this engine's own name, which stop removes.
@@ -167,23 +141,11 @@ engine_netns() {
 }
 
 engine_import_busybox() {
-  local image=$1 status=0
   if [ -z "$ENGINE_PID" ]; then
     echo "engine_import_busybox: no engine is running" >&2
     return 1
   fi
-  busybox_rootfs_tar "$ENGINE_DIR" || return 1
-  docker import --change "$BUSYBOX_IMAGE_CMD" "$ENGINE_DIR/rootfs.tar" "$image" >/dev/null ||
-    status=$?
-  rm -f "$ENGINE_DIR/rootfs.tar"
-  return "$status"
-}
-
-# PID (as the host sees it) of the namespace's first process: dockerd.
-_engine_init_pid() {
-  local pid=""
-  read -r pid _ 2>/dev/null <"/proc/$ENGINE_PID/task/$ENGINE_PID/children" || true
-  [ -n "$pid" ] && echo "$pid"
+  busybox_import "$ENGINE_DIR" "$1" docker import
 }
 
 engine_stop() {
@@ -202,33 +164,13 @@ engine_stop() {
     fi
     # dockerd stops its containerd; when it ends, the kernel ends whatever is left in its PID
     # namespace.
-    local init deadline=$((SECONDS + timeout))
-    if init=$(_engine_init_pid); then
-      kill -TERM "$init" 2>/dev/null || true
-    fi
-    while kill -0 "$ENGINE_PID" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-      sleep 0.1
-    done
-    if kill -0 "$ENGINE_PID" 2>/dev/null; then
-      echo "engine_stop: the engine did not end within ${timeout}s; killing it" >&2
-      if init=$(_engine_init_pid); then
-        kill -KILL "$init" 2>/dev/null || true
-      fi
-      kill -KILL "$ENGINE_PID" 2>/dev/null || true
-    fi
-    wait "$ENGINE_PID" 2>/dev/null || true
+    ns_end "$ENGINE_PID" "$timeout" ||
+      echo "engine_stop: the engine did not end within ${timeout}s; it was killed" >&2
     ENGINE_PID=""
   fi
   if [ -n "$ENGINE_DIR" ]; then
     if [ -f "$ENGINE_DIR/cgroup-parent" ]; then
-      local name dir
-      name=$(cat "$ENGINE_DIR/cgroup-parent")
-      # cgroup v1 has one tree per controller, v2 a single one; remove the deepest first.
-      for dir in /sys/fs/cgroup/"$name" /sys/fs/cgroup/*/"$name"; do
-        if [ -d "$dir" ]; then
-          find "$dir" -depth -type d -exec rmdir {} + 2>/dev/null || true
-        fi
-      done
+      cgroup_remove "$(cat "$ENGINE_DIR/cgroup-parent")"
     fi
     export PATH=${PATH#"$ENGINE_DIR/bin:"}
     rm -rf "$ENGINE_DIR" || true

@@ -32,6 +32,7 @@
 #   PODMAN_START_TIMEOUT  seconds to wait for `podman info` (default 60)
 
 source "$(dirname "${BASH_SOURCE[0]}")/busybox.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/namespaces.sh"
 
 PODMAN_DIR=""
 PODMAN_PID=""
@@ -43,37 +44,11 @@ podman_start() {
     echo "podman_start: already started (pid $PODMAN_PID)" >&2
     return 1
   fi
-  if [ "$(id -u)" != 0 ]; then
-    echo "podman_start: needs root" >&2
-    return 1
-  fi
-  local tool
-  for tool in "$podman" "$runtime" unshare nsenter; do
-    command -v "$tool" >/dev/null || {
-      echo "podman_start: $tool not found" >&2
-      return 1
-    }
-  done
+  ns_preflight podman_start "$podman" "$runtime" unshare nsenter || return 1
   runtime=$(command -v "$runtime")
-
-  if [ -n "${1:-}" ]; then
-    mkdir -p "$1" && PODMAN_DIR=$(cd "$1" && pwd -P) || return 1
-  else
-    PODMAN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/recompose-podman.XXXXXX") || return 1
-    PODMAN_DIR=$(cd "$PODMAN_DIR" && pwd -P)
-  fi
+  # conmon's attach socket lies under the run root, in this folder.
+  PODMAN_DIR=$(ns_state_dir podman_start podman "${1:-}") || return 1
   local d=$PODMAN_DIR
-  case $d in
-    /run/* | /var/run/* | /dev/shm/*)
-      echo "podman_start: $d lies under a folder that the namespaces replace" >&2
-      return 1
-      ;;
-  esac
-  # conmon's attach socket lies under the run root, and unix socket paths are short.
-  if [ ${#d} -gt 60 ]; then
-    echo "podman_start: $d is too long a path for podman's sockets" >&2
-    return 1
-  fi
   mkdir -p "$d"/{storage,run,tmp,copy-tmp,networks,bin} || return 1
 
   local cgroup_parent
@@ -129,7 +104,7 @@ EOF
   echo "$PODMAN_PID" >"$d/unshare.pid"
 
   local deadline=$((SECONDS + timeout)) init
-  until [ -e "$d/ready" ] && init=$(_podman_init_pid); do
+  until [ -e "$d/ready" ] && init=$(_ns_init_pid "$PODMAN_PID"); do
     if ! kill -0 "$PODMAN_PID" 2>/dev/null; then
       echo "podman_start: the namespaces could not be made:" >&2
       cat "$d/ns-init.log" >&2
@@ -176,62 +151,23 @@ EOF
 }
 
 podman_import_busybox() {
-  local image=$1 status=0
   if [ -z "$PODMAN_PID" ]; then
     echo "podman_import_busybox: podman is not started" >&2
     return 1
   fi
-  busybox_rootfs_tar "$PODMAN_DIR" || return 1
-  podman import -q --change "$BUSYBOX_IMAGE_CMD" "$PODMAN_DIR/rootfs.tar" "$image" >/dev/null ||
-    status=$?
-  rm -f "$PODMAN_DIR/rootfs.tar"
-  return "$status"
-}
-
-# PID (as the host sees it) of the namespaces' first process.
-_podman_init_pid() {
-  local pid=""
-  read -r pid _ 2>/dev/null <"/proc/$PODMAN_PID/task/$PODMAN_PID/children" || true
-  [ -n "$pid" ] && echo "$pid"
+  busybox_import "$PODMAN_DIR" "$1" podman import -q
 }
 
 podman_stop() {
   if [ -n "$PODMAN_PID" ]; then
     # When the first process ends, the kernel ends every other one in its PID namespace,
     # containers included; the mounts and network interfaces go with the namespaces.
-    local init deadline=$((SECONDS + 10))
-    if init=$(_podman_init_pid); then
-      kill -TERM "$init" 2>/dev/null || true
-    fi
-    while kill -0 "$PODMAN_PID" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-      sleep 0.05
-    done
-    if kill -0 "$PODMAN_PID" 2>/dev/null; then
-      if init=$(_podman_init_pid); then
-        kill -KILL "$init" 2>/dev/null || true
-      fi
-      kill -KILL "$PODMAN_PID" 2>/dev/null || true
-    fi
-    wait "$PODMAN_PID" 2>/dev/null || true
+    ns_end "$PODMAN_PID" 10 || true
     PODMAN_PID=""
   fi
   if [ -n "$PODMAN_DIR" ]; then
     if [ -f "$PODMAN_DIR/cgroup-parent" ]; then
-      local name dir
-      name=$(cat "$PODMAN_DIR/cgroup-parent")
-      # cgroup v1 has one tree per controller, v2 a single one; remove the deepest first. A
-      # cgroup whose last task was just killed may stay busy for a moment.
-      for _ in 1 2 3 4 5 6 7 8 9 10; do
-        local left=0
-        for dir in /sys/fs/cgroup/"$name" /sys/fs/cgroup/*/"$name"; do
-          if [ -d "$dir" ]; then
-            find "$dir" -depth -type d -exec rmdir {} + 2>/dev/null || true
-            [ ! -d "$dir" ] || left=1
-          fi
-        done
-        [ "$left" = 1 ] || break
-        sleep 0.1
-      done
+      cgroup_remove "$(cat "$PODMAN_DIR/cgroup-parent")"
     fi
     export PATH=${PATH#"$PODMAN_DIR/bin:"}
     rm -rf "$PODMAN_DIR" || true
