@@ -22,6 +22,7 @@ put(${SOURCE}/completions/recompose.bash share/bash-completion/completions/recom
 put(${SOURCE}/completions/_recompose share/zsh/site-functions/_recompose "${rw}")
 put(${SOURCE}/completions/recompose.fish share/fish/vendor_completions.d/recompose.fish "${rw}")
 put(${SOURCE}/LICENSE share/doc/recompose/LICENSE "${rw}")
+put(${SOURCE}/packaging/THIRD-PARTY-NOTICES share/doc/recompose/THIRD-PARTY-NOTICES "${rw}")
 put(${SOURCE}/README.md share/doc/recompose/README.md "${rw}")
 
 # Owner, group and directory modes as an installation's, whoever builds it; entries in name order.

@@ -18,9 +18,9 @@ if(NOT RECOMPOSE_DEB_ARCH AND NOT WIN32)
 endif()
 
 if(WIN32)
-  # What a Windows user unpacks: the program with its README and licence beside it.
+  # What a Windows user unpacks: the program with its README and licences beside it.
   install(TARGETS recompose RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES README.md LICENSE packaging/THIRD-PARTY-NOTICES DESTINATION .)
 else()
   install(TARGETS recompose RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -72,7 +72,7 @@ if(RECOMPOSE_BUILD_STATIC)
             -DPROGRAM=$<TARGET_FILE:recompose_static> -DMAN_PAGE=${RECOMPOSE_MAN_PAGE}.gz
             -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
     DEPENDS recompose_static ${RECOMPOSE_MAN_PAGE}.gz ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
-            LICENSE README.md completions/recompose.bash completions/_recompose
+            LICENSE packaging/THIRD-PARTY-NOTICES README.md completions/recompose.bash completions/_recompose
             completions/recompose.fish
     COMMENT "Packing ${RECOMPOSE_TARBALL_NAME}.tar.gz"
     VERBATIM)

@@ -33,6 +33,7 @@ drwxr-xr-x 0/0 $name/share/doc/
 drwxr-xr-x 0/0 $name/share/doc/recompose/
 -rw-r--r-- 0/0 $name/share/doc/recompose/LICENSE
 -rw-r--r-- 0/0 $name/share/doc/recompose/README.md
+-rw-r--r-- 0/0 $name/share/doc/recompose/THIRD-PARTY-NOTICES
 drwxr-xr-x 0/0 $name/share/fish/
 drwxr-xr-x 0/0 $name/share/fish/vendor_completions.d/
 -rw-r--r-- 0/0 $name/share/fish/vendor_completions.d/recompose.fish
@@ -69,6 +70,7 @@ case $description in
 esac
 
 for pair in LICENSE:share/doc/recompose/LICENSE README.md:share/doc/recompose/README.md \
+  packaging/THIRD-PARTY-NOTICES:share/doc/recompose/THIRD-PARTY-NOTICES \
   completions/recompose.bash:share/bash-completion/completions/recompose \
   completions/_recompose:share/zsh/site-functions/_recompose \
   completions/recompose.fish:share/fish/vendor_completions.d/recompose.fish; do
