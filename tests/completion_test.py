@@ -93,7 +93,9 @@ class Sandbox:
         """Only the program and the fake client on PATH: a system docker client must not answer,
         and without the fake one there is no docker at all."""
         path = self.bin + (os.pathsep + FAKE_DIR if docker else "")
-        env = {"PATH": path, "HOME": self.root, "LANG": "C.UTF-8", "TERM": "dumb",
+        # XDG_RUNTIME_DIR too: without it fish keeps its runtime files in /tmp/fish.$USER.
+        env = {"PATH": path, "HOME": self.root, "XDG_RUNTIME_DIR": self.root, "LANG": "C.UTF-8",
+               "TERM": "dumb",
                "FAKE_DOCKER_SCENARIO": os.path.join(self.root, scenario + ".scenario"),
                "RESULT": self.result, "DONE": self.done, "COMPLETED": self.completed}
         # A sanitizer build's program still reports where the test command looks.

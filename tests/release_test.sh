@@ -38,10 +38,13 @@ check "amd64 package" sh tests/package_test.sh "$dist/recompose_${deb_version}_a
   "$deb_version" amd64
 check "arm64 package" sh tests/package_test.sh "$dist/recompose_${deb_version}_arm64.deb" \
   "$deb_version" arm64 cpack "${qemu[@]}"
+# lintian leaves its caches (mldbm-*) in TMPDIR: give it a folder of its own.
+lintian_tmp=$(mktemp -d)
+trap 'rm -rf "$lintian_tmp"' EXIT
 for arch in amd64 arm64; do
   # Overrides, each with its reason, are in packaging/deb/lintian-overrides.
-  check "lintian, $arch" lintian --fail-on error,warning --display-level '>=warning' \
-    "$dist/recompose_${deb_version}_$arch.deb"
+  check "lintian, $arch" env TMPDIR="$lintian_tmp" lintian --fail-on error,warning \
+    --display-level '>=warning' "$dist/recompose_${deb_version}_$arch.deb"
 done
 check "x86-64 tarball" bash tests/package_tarball_test.sh \
   "$dist/recompose-$version-linux-x86_64.tar.gz" "$version" x86_64 build/linux/fake-bin/docker
