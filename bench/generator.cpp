@@ -40,7 +40,12 @@ std::string imageName(std::size_t index) {
 std::string envEntry(std::size_t k) {
   std::string_view sample = kEnvSamples[k % kEnvSamples.size()];
   if (k < kEnvSamples.size()) return std::string(sample);
-  return "X" + std::to_string(k / kEnvSamples.size()) + "_" + std::string(sample);
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "X" + std::string.
+  std::string entry = "X";
+  entry += std::to_string(k / kEnvSamples.size());
+  entry += '_';
+  entry += sample;
+  return entry;
 }
 
 std::vector<std::size_t> shuffledIndices(std::size_t count, std::mt19937& random) {
