@@ -72,8 +72,8 @@ if(RECOMPOSE_BUILD_STATIC)
             -DPROGRAM=$<TARGET_FILE:recompose_static> -DMAN_PAGE=${RECOMPOSE_MAN_PAGE}.gz
             -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
     DEPENDS recompose_static ${RECOMPOSE_MAN_PAGE}.gz ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
-            LICENSE packaging/THIRD-PARTY-NOTICES README.md completions/recompose.bash completions/_recompose
-            completions/recompose.fish
+            LICENSE packaging/THIRD-PARTY-NOTICES README.md completions/recompose.bash
+            completions/_recompose completions/recompose.fish
     COMMENT "Packing ${RECOMPOSE_TARBALL_NAME}.tar.gz"
     VERBATIM)
   add_custom_target(recompose_tarball ALL DEPENDS ${RECOMPOSE_TARBALL})
