@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/yaml_writer.h"
+#include "yaml/yaml_writer.h"
 #include "inventory/inventory.h"
 
 namespace recompose::bench {

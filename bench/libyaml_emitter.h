@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "compose/yaml_writer.h"
+#include "yaml/yaml_writer.h"
 
 namespace recompose::bench {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compose/key_order.h"
-#include "compose/yaml_writer.h"
+#include "yaml/key_order.h"
+#include "yaml/yaml_writer.h"
 #include "generator.h"
 #include "libyaml_emitter.h"
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "compose/key_order.h"
-#include "compose/yaml_writer.h"
+#include "yaml/key_order.h"
+#include "yaml/yaml_writer.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/key_order.h"
+#include "yaml/key_order.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "compose/unicode_class.h"
+#include "yaml/unicode_class.h"
 #include "test_support.h"
 
 namespace recompose {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/scalar.h"
+#include "yaml/scalar.h"
 
 #include <gtest/gtest.h>
 

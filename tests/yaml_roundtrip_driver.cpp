@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compose/yaml_writer.h"
+#include "yaml/yaml_writer.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/yaml_writer.h"
+#include "yaml/yaml_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -14,15 +14,19 @@ inline constexpr std::string_view kDefaultOutputFile = "docker-compose.yml";
 struct Options {
   std::string stackName;  // empty: list the stacks
   std::string outputFile{kDefaultOutputFile};
+  bool full = false;  // recreate mode: everything needed to bring the stack back
 };
 
 struct HelpRequest {};
+
+// -version: print the program's name and version.
+struct VersionRequest {};
 
 struct OptionError {
   std::string message;  // one line, without its line feed
 };
 
-using ParsedCommandLine = std::variant<Options, HelpRequest, OptionError>;
+using ParsedCommandLine = std::variant<Options, HelpRequest, VersionRequest, OptionError>;
 
 // Parses the arguments that follow the program's name. Parsing stops at the first argument that
 // is not an option, or at "--"; the rest is ignored.

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compose/yaml_writer.h"
+#include "yaml/yaml_writer.h"
 #include "platform/file_output.h"
 
 namespace recompose {

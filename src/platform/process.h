@@ -3,6 +3,7 @@
 // Running a program as a child process. What every platform shares is in process.cpp; the lookup
 // on the search path and the starting, draining and waiting have one file per platform.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,12 @@ Result<std::string> findExecutable(std::string_view name);
 // while the child runs. Succeeds when the child ends with exit code 0. An argument that holds a
 // NUL byte is refused on every platform: the child would see it cut short.
 Status runProgram(std::string_view program, const std::vector<std::string>& args, std::string& out);
+
+// The room a child's command line has on this platform, and what one argument takes of it, both
+// in the platform's own units: bytes with their pointers on POSIX, UTF-16 units of the quoted
+// command line on Windows. The program's own name and the environment are already counted.
+std::size_t commandLineLimit();
+std::size_t commandLineCost(std::string_view argument);
 
 // Looks `name` up as findExecutable does, at this call, then runs it as runProgram does.
 Status runCommand(std::string_view name, const std::vector<std::string>& args, std::string& out);

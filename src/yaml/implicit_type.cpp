@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/implicit_type.h"
+#include "yaml/implicit_type.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/base64.h"
+#include "yaml/base64.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/scalar.h"
+#include "yaml/scalar.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "base/utf8.h"
-#include "compose/base64.h"
-#include "compose/implicit_type.h"
+#include "yaml/base64.h"
+#include "yaml/implicit_type.h"
 
 namespace recompose {
 namespace {

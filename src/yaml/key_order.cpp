@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/key_order.h"
+#include "yaml/key_order.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/utf8.h"
-#include "compose/unicode_class.h"
+#include "yaml/unicode_class.h"
 
 namespace recompose {
 namespace {

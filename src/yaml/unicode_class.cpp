@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/unicode_class.h"
+#include "yaml/unicode_class.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +12,7 @@ struct CodeRange {
   char32_t last;
 };
 
-#include "compose/unicode_tables.inc"
+#include "yaml/unicode_tables.inc"
 
 template <std::size_t N>
 bool inRanges(const CodeRange (&ranges)[N], char32_t codePoint) {

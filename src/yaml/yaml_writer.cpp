@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/yaml_writer.h"
+#include "yaml/yaml_writer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "compose/key_order.h"
-#include "compose/scalar.h"
+#include "yaml/key_order.h"
+#include "yaml/scalar.h"
 
 namespace recompose {
 namespace {

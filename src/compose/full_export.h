@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// Recreate mode's compose file: everything needed to bring a compose project back, with its
+// networks and volumes declared.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "inventory/details.h"
+
+namespace recompose {
+
+// The text of the compose file that recreates `stack` from its inspections.
+Result<std::string> recreateComposeText(std::string_view stack, const StackDetails& details);
+
+// Writes that text to `outputFile` at once; errors are worded as exportStackToComposeFile's.
+Status exportRecreatedStack(std::string_view stack, const StackDetails& details,
+                            std::string_view outputFile);
+
+}  // namespace recompose

@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// What the client's full inspections say of a stack's containers, their images, networks and
+// volumes: the records that recreate mode writes from. Each field names the JSON it comes from.
+// Texts are the client's bytes; a JSON null, or a key the client leaves out, reads as empty
+// (or as the field's default) unless the field is optional, where it reads as no value.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace recompose {
+
+// A JSON object of texts. Go's encoder writes object keys in byte order, and so does this map.
+using TextMap = std::map<std::string, std::string, std::less<>>;
+
+// Config.Healthcheck, also an image's.
+struct Healthcheck {
+  std::vector<std::string> Test;  // ["NONE"], ["CMD", ...], ["CMD-SHELL", "..."]; empty: inherit
+  std::int64_t Interval = 0;      // nanoseconds; 0: the default
+  std::int64_t Timeout = 0;
+  std::int64_t StartPeriod = 0;
+  std::int64_t Retries = 0;
+};
+
+// The parts of an image's Config that a container takes as its defaults.
+struct ImageDetails {
+  std::string Id;  // "sha256:..."
+  std::vector<std::string> Env;
+  std::optional<std::vector<std::string>> Cmd;  // null: none
+  std::optional<std::vector<std::string>> Entrypoint;
+  std::string WorkingDir;
+  std::string User;
+  TextMap Labels;
+  std::vector<std::string> ExposedPorts;  // the keys of the object, "80/tcp"
+  std::vector<std::string> Volumes;       // the keys of the object, "/data"
+  std::optional<Healthcheck> Healthcheck;
+  std::string StopSignal;
+};
+
+// HostConfig.PortBindings["80/tcp"][i].
+struct PortBinding {
+  std::string HostIp;
+  std::string HostPort;  // "8080", "8000-8005", or empty for an engine-chosen port
+};
+
+// One entry of Mounts: what is mounted, as the engine set it up.
+struct MountPoint {
+  std::string Type;  // "volume", "bind", "tmpfs", "npipe"
+  std::string Name;  // volumes only
+  std::string Source;
+  std::string Destination;
+  std::string Driver;  // volumes only
+  std::string Mode;    // "z", "ro", "" ...
+  bool RW = true;
+  std::string Propagation;  // "rprivate", "" ...
+};
+
+// One entry of HostConfig.Mounts: a mount as it was asked for (--mount, compose's long form).
+struct MountRequest {
+  std::string Type;
+  std::string Source;
+  std::string Target;
+  bool ReadOnly = false;
+  std::string Consistency;
+  std::string BindPropagation;    // BindOptions.Propagation
+  bool BindCreateHostPath = false;  // BindOptions.CreateMountpoint (newer engines)
+  bool VolumeNoCopy = false;        // VolumeOptions.NoCopy
+  TextMap VolumeLabels;             // VolumeOptions.Labels
+  std::string VolumeDriver;         // VolumeOptions.DriverConfig.Name
+  TextMap VolumeDriverOptions;      // VolumeOptions.DriverConfig.Options
+  std::int64_t TmpfsSize = 0;       // TmpfsOptions.SizeBytes
+  std::int64_t TmpfsMode = 0;       // TmpfsOptions.Mode, 0 when absent
+};
+
+// NetworkSettings.Networks[name].
+struct Endpoint {
+  std::string Name;  // the key
+  std::string NetworkID;
+  std::vector<std::string> Aliases;
+  std::vector<std::string> Links;
+  std::string IPv4Address;  // IPAMConfig.IPv4Address: a requested static address
+  std::string IPv6Address;  // IPAMConfig.IPv6Address
+  std::vector<std::string> LinkLocalIPs;  // IPAMConfig.LinkLocalIPs
+  std::string MacAddress;
+  TextMap DriverOpts;
+};
+
+// HostConfig.Devices[i].
+struct DeviceMapping {
+  std::string PathOnHost;
+  std::string PathInContainer;
+  std::string CgroupPermissions;
+};
+
+// HostConfig.Ulimits[i].
+struct Ulimit {
+  std::string Name;
+  std::int64_t Soft = 0;
+  std::int64_t Hard = 0;
+};
+
+// HostConfig.BlkioWeightDevice[i] and the four throttle lists.
+struct WeightDevice {
+  std::string Path;
+  std::int64_t Weight = 0;
+};
+struct ThrottleDevice {
+  std::string Path;
+  std::int64_t Rate = 0;
+};
+
+// One container of `docker inspect`, whole enough to recreate it.
+struct ContainerDetails {
+  std::string Id;
+  std::string Name;   // without the leading "/"
+  std::string Image;  // the image's ID, "sha256:..."
+
+  // Config
+  std::string Hostname;
+  std::string Domainname;
+  std::string User;
+  bool Tty = false;
+  bool OpenStdin = false;
+  std::vector<std::string> ExposedPorts;  // keys, "80/tcp"
+  std::vector<std::string> Env;
+  std::optional<std::vector<std::string>> Cmd;
+  std::optional<std::vector<std::string>> Entrypoint;
+  std::optional<Healthcheck> Healthcheck;
+  std::string ConfigImage;          // Config.Image: the reference it was created from
+  std::vector<std::string> Volumes;  // keys of Config.Volumes
+  std::string WorkingDir;
+  std::string MacAddress;  // Config.MacAddress (older engines keep it here)
+  TextMap Labels;
+  std::string StopSignal;
+  std::optional<std::int64_t> StopTimeout;  // seconds
+
+  // HostConfig
+  std::vector<std::string> Binds;
+  std::string LogType;  // LogConfig.Type
+  TextMap LogConfig;    // LogConfig.Config
+  std::string NetworkMode;
+  std::vector<std::pair<std::string, std::vector<PortBinding>>> PortBindings;  // keys in order
+  std::string RestartPolicy;  // RestartPolicy.Name: "", "no", "always", "unless-stopped", ...
+  std::int64_t RestartRetries = 0;  // RestartPolicy.MaximumRetryCount
+  std::vector<std::string> VolumesFrom;
+  std::vector<std::string> CapAdd;
+  std::vector<std::string> CapDrop;
+  std::string CgroupnsMode;
+  std::vector<std::string> Dns;
+  std::vector<std::string> DnsOptions;
+  std::vector<std::string> DnsSearch;
+  std::vector<std::string> ExtraHosts;
+  std::vector<std::string> GroupAdd;
+  std::string IpcMode;
+  std::string Cgroup;
+  std::vector<std::string> Links;  // "/other:/this/alias"
+  std::int64_t OomScoreAdj = 0;
+  std::string PidMode;
+  bool Privileged = false;
+  bool PublishAllPorts = false;
+  bool ReadonlyRootfs = false;
+  std::vector<std::string> SecurityOpt;
+  TextMap Tmpfs;  // path to options
+  std::string UTSMode;
+  std::string UsernsMode;
+  std::int64_t ShmSize = 0;
+  std::string Runtime;
+  std::string Isolation;
+  std::int64_t CpuShares = 0;
+  std::int64_t Memory = 0;
+  std::int64_t NanoCpus = 0;
+  std::string CgroupParent;
+  std::int64_t BlkioWeight = 0;
+  std::vector<WeightDevice> BlkioWeightDevice;
+  std::vector<ThrottleDevice> BlkioDeviceReadBps;
+  std::vector<ThrottleDevice> BlkioDeviceWriteBps;
+  std::vector<ThrottleDevice> BlkioDeviceReadIOps;
+  std::vector<ThrottleDevice> BlkioDeviceWriteIOps;
+  std::int64_t CpuPeriod = 0;
+  std::int64_t CpuQuota = 0;
+  std::int64_t CpuRealtimePeriod = 0;
+  std::int64_t CpuRealtimeRuntime = 0;
+  std::string CpusetCpus;
+  std::string CpusetMems;
+  std::int64_t CpuCount = 0;
+  std::int64_t CpuPercent = 0;
+  std::vector<DeviceMapping> Devices;
+  std::vector<std::string> DeviceCgroupRules;
+  std::int64_t MemoryReservation = 0;
+  std::int64_t MemorySwap = 0;
+  std::optional<std::int64_t> MemorySwappiness;  // null: the default
+  std::optional<bool> OomKillDisable;
+  std::optional<std::int64_t> PidsLimit;  // null or 0: no limit
+  std::vector<Ulimit> Ulimits;
+  std::optional<bool> Init;
+  TextMap Sysctls;
+  std::vector<MountRequest> Mounts;  // HostConfig.Mounts
+  TextMap StorageOpt;
+
+  // Mounts, and NetworkSettings.Networks in the client's order
+  std::vector<MountPoint> MountPoints;
+  std::vector<Endpoint> Networks;
+};
+
+// One IPAM.Config entry of a network.
+struct IpamPool {
+  std::string Subnet;
+  std::string IPRange;
+  std::string Gateway;
+  TextMap AuxiliaryAddresses;  // AuxiliaryAddresses, also spelt AuxAddress by some clients
+};
+
+// One network of `docker network inspect`.
+struct NetworkDetails {
+  std::string Id;
+  std::string Name;
+  std::string Driver;
+  std::string Scope;
+  bool EnableIPv6 = false;
+  std::string IpamDriver;  // IPAM.Driver
+  TextMap IpamOptions;     // IPAM.Options
+  std::vector<IpamPool> IpamConfig;
+  bool Internal = false;
+  bool Attachable = false;
+  bool Ingress = false;
+  TextMap Options;
+  TextMap Labels;
+};
+
+// One volume of `docker volume inspect`.
+struct VolumeDetails {
+  std::string Name;
+  std::string Driver;
+  std::string Scope;
+  TextMap Labels;
+  TextMap Options;
+};
+
+// Everything recreate mode knows of one stack.
+struct StackDetails {
+  std::vector<ContainerDetails> Containers;  // in the order of the listing
+  std::vector<ImageDetails> Images;          // each distinct image once
+  std::vector<NetworkDetails> Networks;      // the user networks the containers use
+  std::vector<VolumeDetails> Volumes;        // the named volumes they use
+  std::string DefaultLogDriver;              // `docker info`'s LoggingDriver
+};
+
+}  // namespace recompose

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// Recreate mode's inventory of one stack: a handful of batch inspections in place of one child
+// per container.
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "base/error.h"
+#include "inventory/details.h"
+#include "inventory/inventory.h"
+
+namespace recompose {
+
+// How much room a child's command line has: the platform's limit, and what one argument takes
+// of it. A batch of IDs is split only where one command would not fit.
+struct CommandLineBudget {
+  std::size_t limit = 0;
+  std::function<std::size_t(std::string_view argument)> cost;
+};
+
+// Runs, one after another through `run`: one `docker inspect` of all the containers' IDs, one
+// `docker image inspect` of their distinct images, one `docker network inspect` of the user
+// networks they use, one `docker volume inspect` of the named volumes they use, and
+// `docker info` for the default log driver; each split only where `budget` forces it. A container
+// that is gone makes the inspection fail, and the error says so.
+Result<StackDetails> inspectStack(const CommandRunner& run,
+                                  std::span<const Container* const> containers,
+                                  const CommandLineBudget& budget);
+
+}  // namespace recompose
