@@ -18,7 +18,7 @@ namespace recompose {
 using TextMap = std::map<std::string, std::string, std::less<>>;
 
 // Config.Healthcheck, also an image's.
-struct Healthcheck {
+struct HealthConfig {
   std::vector<std::string> Test;  // ["NONE"], ["CMD", ...], ["CMD-SHELL", "..."]; empty: inherit
   std::int64_t Interval = 0;      // nanoseconds; 0: the default
   std::int64_t Timeout = 0;
@@ -37,7 +37,7 @@ struct ImageDetails {
   TextMap Labels;
   std::vector<std::string> ExposedPorts;  // the keys of the object, "80/tcp"
   std::vector<std::string> Volumes;       // the keys of the object, "/data"
-  std::optional<Healthcheck> Healthcheck;
+  std::optional<HealthConfig> Healthcheck;
   std::string StopSignal;
 };
 
@@ -129,7 +129,7 @@ struct ContainerDetails {
   std::vector<std::string> Env;
   std::optional<std::vector<std::string>> Cmd;
   std::optional<std::vector<std::string>> Entrypoint;
-  std::optional<Healthcheck> Healthcheck;
+  std::optional<HealthConfig> Healthcheck;
   std::string ConfigImage;          // Config.Image: the reference it was created from
   std::vector<std::string> Volumes;  // keys of Config.Volumes
   std::string WorkingDir;
