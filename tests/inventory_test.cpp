@@ -108,6 +108,18 @@ TEST(ListContainers, InspectsEachAcceptedLineInListingOrder) {
   EXPECT_THAT(list[2].Networks, ElementsAre("n1", "n2"));
 }
 
+TEST(ListContainers, WithoutInspectionsTheListingIsTheOnlyCall) {
+  ScriptedRunner docker({succeeds("c1 web img1 shop\nc2 db img2  swarm\nshort line\n")});
+  Result<std::vector<Container>> containers = listContainers(docker.runner(), Inspections::None);
+  ASSERT_TRUE(containers.ok()) << containers.error().message;
+  EXPECT_THAT(docker.calls(), ElementsAre(listingCall()));
+  const std::vector<Container>& list = containers.value();
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].ID, "c2");
+  EXPECT_EQ(list[1].Labels.at(std::string(kProjectLabel)), "swarm");
+  EXPECT_THAT(list[1].Env, IsEmpty());
+}
+
 TEST(ListContainers, NoContainerMeansOneCall) {
   ScriptedRunner docker({succeeds("")});
   Result<std::vector<Container>> containers = listContainers(docker.runner());

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "yaml/yaml_writer.h"
 #include "platform/file_output.h"
+#include "yaml/yaml_writer.h"
 
 namespace recompose {
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,7 +67,7 @@ struct MountRequest {
   std::string Target;
   bool ReadOnly = false;
   std::string Consistency;
-  std::string BindPropagation;    // BindOptions.Propagation
+  std::string BindPropagation;      // BindOptions.Propagation
   bool BindCreateHostPath = false;  // BindOptions.CreateMountpoint (newer engines)
   bool VolumeNoCopy = false;        // VolumeOptions.NoCopy
   TextMap VolumeLabels;             // VolumeOptions.Labels
@@ -82,8 +83,8 @@ struct Endpoint {
   std::string NetworkID;
   std::vector<std::string> Aliases;
   std::vector<std::string> Links;
-  std::string IPv4Address;  // IPAMConfig.IPv4Address: a requested static address
-  std::string IPv6Address;  // IPAMConfig.IPv6Address
+  std::string IPv4Address;                // IPAMConfig.IPv4Address: a requested static address
+  std::string IPv6Address;                // IPAMConfig.IPv6Address
   std::vector<std::string> LinkLocalIPs;  // IPAMConfig.LinkLocalIPs
   std::string MacAddress;
   TextMap DriverOpts;
@@ -130,7 +131,7 @@ struct ContainerDetails {
   std::optional<std::vector<std::string>> Cmd;
   std::optional<std::vector<std::string>> Entrypoint;
   std::optional<HealthConfig> Healthcheck;
-  std::string ConfigImage;          // Config.Image: the reference it was created from
+  std::string ConfigImage;           // Config.Image: the reference it was created from
   std::vector<std::string> Volumes;  // keys of Config.Volumes
   std::string WorkingDir;
   std::string MacAddress;  // Config.MacAddress (older engines keep it here)
@@ -144,7 +145,7 @@ struct ContainerDetails {
   TextMap LogConfig;    // LogConfig.Config
   std::string NetworkMode;
   std::vector<std::pair<std::string, std::vector<PortBinding>>> PortBindings;  // keys in order
-  std::string RestartPolicy;  // RestartPolicy.Name: "", "no", "always", "unless-stopped", ...
+  std::string RestartPolicy;        // RestartPolicy.Name: "", "no", "always", "unless-stopped", ...
   std::int64_t RestartRetries = 0;  // RestartPolicy.MaximumRetryCount
   std::vector<std::string> VolumesFrom;
   std::vector<std::string> CapAdd;
@@ -239,6 +240,16 @@ struct VolumeDetails {
   TextMap Labels;
   TextMap Options;
 };
+
+// Whether a volume's name is one the engine made up: 64 lower-case hexadecimal digits. Such a
+// volume is anonymous, and nothing outside its one container names it.
+inline bool isAnonymousVolumeName(std::string_view name) {
+  if (name.size() != 64) return false;
+  for (const char c : name) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
 // Everything recreate mode knows of one stack.
 struct StackDetails {

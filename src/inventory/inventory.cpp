@@ -26,7 +26,7 @@ Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view c
   return decodeInspection(containerID, out);
 }
 
-Result<std::vector<Container>> listContainers(const CommandRunner& run) {
+Result<std::vector<Container>> listContainers(const CommandRunner& run, Inspections inspections) {
   std::string out;
   Status ran = run(kClient, {"ps", "--format", std::string(kListingTemplate)}, out);
   if (!ran.ok()) return ran.error();
@@ -37,6 +37,10 @@ Result<std::vector<Container>> listContainers(const CommandRunner& run) {
   while (std::optional<std::string_view> line = reader.next()) {
     std::optional<Container> container = parseListingLine(*line);
     if (!container) continue;
+    if (inspections == Inspections::None) {
+      containers.push_back(std::move(*container));
+      continue;
+    }
     Result<Inspection> inspection = inspectContainer(run, container->ID);
     if (!inspection.ok()) return inspection.error();
     container->Env = std::move(inspection.value().Env);

@@ -31,9 +31,14 @@ struct Container {
 using CommandRunner = std::function<Status(std::string_view program,
                                            const std::vector<std::string>& args, std::string& out)>;
 
-// Lists the running containers in the client's order, each one inspected as soon as its line is
-// read, through `run`.
-Result<std::vector<Container>> listContainers(const CommandRunner& run);
+// Whether the listing inspects each container for its environment and networks, or stops at
+// what the listing line says (recreate mode inspects only the chosen stack, later, in batches).
+enum class Inspections { EachContainer, None };
+
+// Lists the running containers in the client's order through `run`, each one inspected as soon
+// as its line is read unless `inspections` says otherwise.
+Result<std::vector<Container>> listContainers(const CommandRunner& run,
+                                              Inspections inspections = Inspections::EachContainer);
 
 // Runs the client's inspection of `containerID` through `run` and decodes its output.
 Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view containerID);

@@ -192,7 +192,11 @@ Status runner::startAndWait(std::string_view program, const std::vector<std::str
 namespace recompose {
 
 // Not measured yet: room for one argument at a time.
-std::size_t commandLineLimit() { return 0; }
-std::size_t commandLineCost(std::string_view argument) { return argument.size(); }
+std::size_t commandLineLimit() {
+  return 0;
+}
+std::size_t commandLineCost(std::string_view argument) {
+  return argument.size();
+}
 
 }  // namespace recompose
