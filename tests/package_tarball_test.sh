@@ -50,6 +50,8 @@ mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 top=$work/unpacked/$name
 program=$top/bin/recompose
+# The tarball and the manual page in it come out the same from every build.
+check_gzip_headers "$tarball" "$top"
 
 # Static: no interpreter and no library to load; stripped, for the tarball's architecture.
 case $arch in

@@ -72,6 +72,8 @@ diff -u "$work/expected" "$work/listing" >&2 || fail "the package's listing diff
 
 root=$work/root
 dpkg -x "$deb" "$root"
+# The manual page and the changelog come out the same from every build.
+check_gzip_headers "$root"
 program=$root/usr/bin/recompose
 case $arch in
   amd64) machine=x86-64 ;;
