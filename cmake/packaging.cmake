@@ -5,9 +5,9 @@
 
 include(GNUInstallDirs)
 
-set(RECOMPOSE_PACKAGE_CONTACT
-    "recompose maintainers <maintainers@users.noreply.c-seed-38e1ba9f.example>"
-    CACHE STRING "Maintainer named in the packages")
+# The packages are the project's: they name it, and no person, as their maintainer.
+set(RECOMPOSE_MAINTAINER "recompose developers <developers@recompose.example>"
+    CACHE STRING "Maintainer named in the packages: the project's name and address")
 # The Debian revision of the package made from this version, and the Debian architecture.
 set(RECOMPOSE_DEB_REVISION 1)
 set(RECOMPOSE_DEB_VERSION ${PROJECT_VERSION}-${RECOMPOSE_DEB_REVISION})
@@ -80,8 +80,8 @@ if(RECOMPOSE_BUILD_STATIC)
 endif()
 
 set(CPACK_PACKAGE_NAME recompose)
-set(CPACK_PACKAGE_VENDOR "recompose maintainers")
-set(CPACK_PACKAGE_CONTACT "${RECOMPOSE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_VENDOR "recompose developers")
+set(CPACK_PACKAGE_CONTACT "${RECOMPOSE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Write running Docker containers back as a compose file")
 # Line breaks kept: Debian shows the long description as it stands, in lines of under 80 columns.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION

@@ -22,7 +22,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = recompose ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', expected '$version'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', expected '$arch'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# The project, not a person, maintains the package.
+case $(field Maintainer) in
+  "recompose developers <"*@*">") ;;
+  *) fail "Maintainer is '$(field Maintainer)', not the project's 'recompose developers <ADDRESS>'" ;;
+esac
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 echo "Depends: $depends"
