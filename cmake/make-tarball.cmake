@@ -30,6 +30,7 @@ put(${SOURCE}/completions/recompose.fish share/fish/vendor_completions.d/recompo
 put(${SOURCE}/LICENSE share/doc/recompose/LICENSE "${rw}")
 put(${SOURCE}/packaging/THIRD-PARTY-NOTICES share/doc/recompose/THIRD-PARTY-NOTICES "${rw}")
 put(${SOURCE}/README.md share/doc/recompose/README.md "${rw}")
+put(${SOURCE}/CHANGELOG.md share/doc/recompose/CHANGELOG.md "${rw}")
 
 # Owner, group and modes as an installation's, whoever builds it; entries in name order.
 list(SORT files)

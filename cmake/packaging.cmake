@@ -20,7 +20,7 @@ endif()
 if(WIN32)
   # What a Windows user unpacks: the program with its README and licences beside it.
   install(TARGETS recompose RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE packaging/THIRD-PARTY-NOTICES DESTINATION .)
+  install(FILES README.md CHANGELOG.md LICENSE packaging/THIRD-PARTY-NOTICES DESTINATION .)
 else()
   install(TARGETS recompose RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -50,10 +50,18 @@ else()
   install(FILES completions/recompose.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
   # Debian's copyright file (machine-readable), changelog, and lintian's overrides, each with its
-  # reason.
+  # reason. The changelog is CHANGELOG.md's, which the archives carry as it is.
   set(RECOMPOSE_DEB_DOC ${CMAKE_CURRENT_BINARY_DIR}/deb)
   configure_file(packaging/deb/copyright ${RECOMPOSE_DEB_DOC}/copyright @ONLY)
-  configure_file(packaging/deb/changelog ${RECOMPOSE_DEB_DOC}/changelog.Debian @ONLY)
+  add_custom_command(
+    OUTPUT ${RECOMPOSE_DEB_DOC}/changelog.Debian
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            -DOUTPUT=${RECOMPOSE_DEB_DOC}/changelog.Debian -DVERSION=${PROJECT_VERSION}
+            -DREVISION=${RECOMPOSE_DEB_REVISION} -DMAINTAINER=${RECOMPOSE_MAINTAINER}
+            -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake
+    DEPENDS CHANGELOG.md cmake/debian-changelog.cmake
+    COMMENT "Writing the Debian changelog from CHANGELOG.md"
+    VERBATIM)
   recompose_gzip(recompose_deb_changelog ${RECOMPOSE_DEB_DOC}/changelog.Debian)
   install(FILES ${RECOMPOSE_DEB_DOC}/copyright ${RECOMPOSE_DEB_DOC}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/recompose)
@@ -72,7 +80,7 @@ if(RECOMPOSE_BUILD_STATIC)
             -DPROGRAM=$<TARGET_FILE:recompose_static> -DMAN_PAGE=${RECOMPOSE_MAN_PAGE}.gz
             -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
     DEPENDS recompose_static ${RECOMPOSE_MAN_PAGE}.gz ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
-            LICENSE packaging/THIRD-PARTY-NOTICES README.md completions/recompose.bash
+            LICENSE packaging/THIRD-PARTY-NOTICES README.md CHANGELOG.md completions/recompose.bash
             completions/_recompose completions/recompose.fish
     COMMENT "Packing ${RECOMPOSE_TARBALL_NAME}.tar.gz"
     VERBATIM)

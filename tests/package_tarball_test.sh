@@ -24,6 +24,7 @@ tar -tvzf "$tarball" | awk '{ print $1, $2, $NF }' >"$work/listing"
 cat >"$work/expected" <<LIST
 -rwxr-xr-x 0/0 $name/bin/recompose
 -rw-r--r-- 0/0 $name/share/bash-completion/completions/recompose
+-rw-r--r-- 0/0 $name/share/doc/recompose/CHANGELOG.md
 -rw-r--r-- 0/0 $name/share/doc/recompose/LICENSE
 -rw-r--r-- 0/0 $name/share/doc/recompose/README.md
 -rw-r--r-- 0/0 $name/share/doc/recompose/THIRD-PARTY-NOTICES
@@ -59,6 +60,7 @@ case $description in
 esac
 
 for pair in LICENSE:share/doc/recompose/LICENSE README.md:share/doc/recompose/README.md \
+  CHANGELOG.md:share/doc/recompose/CHANGELOG.md \
   packaging/THIRD-PARTY-NOTICES:share/doc/recompose/THIRD-PARTY-NOTICES \
   completions/recompose.bash:share/bash-completion/completions/recompose \
   completions/_recompose:share/zsh/site-functions/_recompose \

@@ -109,9 +109,23 @@ gzip -dc "$doc/changelog.Debian.gz" >"$work/changelog"
   fail "the changelog's latest entry is not of version $version"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$(field Maintainer)" ] ||
   fail "the changelog's latest entry is not signed by the Maintainer"
+# It tells what CHANGELOG.md tells: the same releases, each with the same items, word for word.
+source=$(cd "$(dirname "$0")/.." && pwd)
+awk '/^## / { version = $2; next }
+  /^- / { if (item != "") print item; sub(/^- /, ""); item = version ":" $0; next }
+  /^  [^ ]/ && item != "" { sub(/^ +/, ""); item = item " " $0; next }
+  { if (item != "") print item; item = "" }
+  END { if (item != "") print item }' "$source/CHANGELOG.md" >"$work/changelog.md.items"
+awk '/^recompose \(/ { version = $2; gsub(/^\(|-[^-]*\)$/, "", version); next }
+  /^  \* / { if (item != "") print item; sub(/^  \* /, ""); item = version ":" $0; next }
+  /^    [^ ]/ && item != "" { sub(/^ +/, ""); item = item " " $0; next }
+  { if (item != "") print item; item = "" }
+  END { if (item != "") print item }' "$work/changelog" >"$work/changelog.items"
+[ -s "$work/changelog.items" ] || fail "the changelog has no items"
+diff -u "$work/changelog.md.items" "$work/changelog.items" >&2 ||
+  fail "the changelog differs from CHANGELOG.md (- CHANGELOG.md, + changelog.Debian)"
 
 # The completions are the source's, each where its shell looks.
-source=$(cd "$(dirname "$0")/.." && pwd)
 for pair in recompose.bash:bash-completion/completions/recompose \
   _recompose:zsh/vendor-completions/_recompose recompose.fish:fish/vendor_completions.d/recompose.fish; do
   cmp -s "$source/completions/${pair%%:*}" "$root/usr/share/${pair#*:}" ||
