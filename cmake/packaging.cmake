@@ -18,7 +18,7 @@ if(NOT RECOMPOSE_DEB_ARCH AND NOT WIN32)
 endif()
 
 if(WIN32)
-  # What a Windows user unpacks: the program with its README and licences beside it.
+  # What a Windows user unpacks: the program with its README, changelog and licences beside it.
   install(TARGETS recompose RUNTIME DESTINATION .)
   install(FILES README.md CHANGELOG.md LICENSE packaging/THIRD-PARTY-NOTICES DESTINATION .)
 else()

@@ -81,8 +81,9 @@ tar -xzf "$tarball" -C "$prefix" --strip-components=1
 after=$(stat -c '%a %u:%g' "$prefix/bin" "$prefix/share/man" | tr '\n' ' ')
 [ "$after" = "$before" ] || fail "unpacking over a prefix changed bin/ and share/man/ from $before to $after"
 cmp -s "$program" "$prefix/bin/recompose" || fail "unpacking over a prefix gave no bin/recompose"
-tar -tzf "$tarball" | sed "s|^[^/]*/|$prefix/|" | xargs rm
-left=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+tar -tzf "$tarball" | sed "s|^[^/]*/|$prefix/|" | xargs rm -f
+rmdir "$prefix/share/doc/recompose" || fail "the uninstall command left share/doc/recompose/ in use"
+left=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
 [ -z "$left" ] || fail "the uninstall command left: $left"
 
 usage() {
