@@ -85,6 +85,14 @@ tar -tzf "$tarball" | sed "s|^[^/]*/|$prefix/|" | xargs rm -f
 rmdir "$prefix/share/doc/recompose" || fail "the uninstall command left share/doc/recompose/ in use"
 left=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
 [ -z "$left" ] || fail "the uninstall command left: $left"
+# The README lists every file that it installs, for those who remove them by hand.
+tar -tzf "$tarball" | sed 's|^[^/]*/||' | while read -r path; do
+  case $path in
+    share/doc/recompose/*) grep -q "^    share/doc/recompose/.*${path##*/}" "$source/README.md" ;;
+    *) grep -qx "    $path" "$source/README.md" ;;
+  esac || echo "$path"
+done >"$work/unlisted"
+[ ! -s "$work/unlisted" ] || fail "the README's list of installed files lacks: $(tr '\n' ' ' <"$work/unlisted")"
 
 usage() {
   printf 'Usage of %s:\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n' "$1"
