@@ -5,9 +5,9 @@
 
 include(GNUInstallDirs)
 
-set(RECOMPOSE_PACKAGE_CONTACT
-    "recompose maintainers <maintainers@users.noreply.c-seed-38e1ba9f.example>"
-    CACHE STRING "Maintainer named in the packages")
+# The packages are the project's: they name it, and no person, as their maintainer.
+set(RECOMPOSE_MAINTAINER "recompose developers <developers@recompose.example>"
+    CACHE STRING "Maintainer named in the packages: the project's name and address")
 # The Debian revision of the package made from this version, and the Debian architecture.
 set(RECOMPOSE_DEB_REVISION 1)
 set(RECOMPOSE_DEB_VERSION ${PROJECT_VERSION}-${RECOMPOSE_DEB_REVISION})
@@ -18,9 +18,9 @@ if(NOT RECOMPOSE_DEB_ARCH AND NOT WIN32)
 endif()
 
 if(WIN32)
-  # What a Windows user unpacks: the program with its README and licences beside it.
+  # What a Windows user unpacks: the program with its README, changelog and licences beside it.
   install(TARGETS recompose RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE packaging/THIRD-PARTY-NOTICES DESTINATION .)
+  install(FILES README.md CHANGELOG.md LICENSE packaging/THIRD-PARTY-NOTICES DESTINATION .)
 else()
   install(TARGETS recompose RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -50,10 +50,18 @@ else()
   install(FILES completions/recompose.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
   # Debian's copyright file (machine-readable), changelog, and lintian's overrides, each with its
-  # reason.
+  # reason. The changelog is CHANGELOG.md's, which the archives carry as it is.
   set(RECOMPOSE_DEB_DOC ${CMAKE_CURRENT_BINARY_DIR}/deb)
   configure_file(packaging/deb/copyright ${RECOMPOSE_DEB_DOC}/copyright @ONLY)
-  configure_file(packaging/deb/changelog ${RECOMPOSE_DEB_DOC}/changelog.Debian @ONLY)
+  add_custom_command(
+    OUTPUT ${RECOMPOSE_DEB_DOC}/changelog.Debian
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            -DOUTPUT=${RECOMPOSE_DEB_DOC}/changelog.Debian -DVERSION=${PROJECT_VERSION}
+            -DREVISION=${RECOMPOSE_DEB_REVISION} -DMAINTAINER=${RECOMPOSE_MAINTAINER}
+            -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake
+    DEPENDS CHANGELOG.md cmake/debian-changelog.cmake
+    COMMENT "Writing the Debian changelog from CHANGELOG.md"
+    VERBATIM)
   recompose_gzip(recompose_deb_changelog ${RECOMPOSE_DEB_DOC}/changelog.Debian)
   install(FILES ${RECOMPOSE_DEB_DOC}/copyright ${RECOMPOSE_DEB_DOC}/changelog.Debian.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/recompose)
@@ -72,7 +80,7 @@ if(RECOMPOSE_BUILD_STATIC)
             -DPROGRAM=$<TARGET_FILE:recompose_static> -DMAN_PAGE=${RECOMPOSE_MAN_PAGE}.gz
             -DSOURCE=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
     DEPENDS recompose_static ${RECOMPOSE_MAN_PAGE}.gz ${PROJECT_SOURCE_DIR}/cmake/make-tarball.cmake
-            LICENSE packaging/THIRD-PARTY-NOTICES README.md completions/recompose.bash
+            LICENSE packaging/THIRD-PARTY-NOTICES README.md CHANGELOG.md completions/recompose.bash
             completions/_recompose completions/recompose.fish
     COMMENT "Packing ${RECOMPOSE_TARBALL_NAME}.tar.gz"
     VERBATIM)
@@ -80,8 +88,8 @@ if(RECOMPOSE_BUILD_STATIC)
 endif()
 
 set(CPACK_PACKAGE_NAME recompose)
-set(CPACK_PACKAGE_VENDOR "recompose maintainers")
-set(CPACK_PACKAGE_CONTACT "${RECOMPOSE_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_VENDOR "recompose developers")
+set(CPACK_PACKAGE_CONTACT "${RECOMPOSE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Write running Docker containers back as a compose file")
 # Line breaks kept: Debian shows the long description as it stands, in lines of under 80 columns.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION

@@ -86,6 +86,12 @@ class DockerFailureTest(BadInputTest):
             with self.subTest(case=case):
                 self.assertFailsLeavingFiles(THREE, NOT_FOUND, path=self.path_in(case), calls=[])
 
+    def test_an_empty_search_path_does_not_name_the_current_directory(self):
+        # An empty entry of a PATH names the current directory, but a PATH that is empty as a
+        # whole has no entry at all: the docker in the working directory is never looked at.
+        shutil.copy(os.path.join(cli_test.FAKE_DIR, FAKE_NAME), self.path_in(FAKE_NAME))
+        self.assertFailsLeavingFiles(THREE, NOT_FOUND, path="", calls=[])
+
     def test_listing_that_fails(self):
         cases = [
             (["ps exit 1"], b"exit status 1"),

@@ -35,10 +35,11 @@ class WindowsCliTest(base.CliTest):
         return windows_path(path)
 
     def set_search_path(self, environment, path):
-        """`path` lists the directories that Wine puts in front of PATH; None: the fake client's."""
+        """`path` lists the directories that Wine puts in front of PATH ("" for an empty entry);
+        None: the fake client's."""
         environment["WINEDEBUG"] = "-all"
         search = [base.FAKE_DIR] if path is None else path
-        environment["WINEPATH"] = ";".join(windows_path(d) for d in search)
+        environment["WINEPATH"] = ";".join(windows_path(d) if d else "" for d in search)
         environment.pop("NoDefaultCurrentDirectoryInExePath", None)
 
     def command(self, args, argv0):
@@ -98,6 +99,9 @@ class LookupTest(WindowsCliTest):
             ("the current directory not looked at", [other],
              {"NoDefaultCurrentDirectoryInExePath": ""}, None),
             ("not looked at, nothing on PATH", [self.path_in("empty")],
+             {"NoDefaultCurrentDirectoryInExePath": "1"}, NOT_FOUND),
+            # Nor through an empty entry of PATH, which names no directory here.
+            ("not looked at through an empty PATH entry", ["", self.path_in("empty")],
              {"NoDefaultCurrentDirectoryInExePath": "1"}, NOT_FOUND),
         ]
         for what, search, env, error in cases:

@@ -19,29 +19,17 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 name=recompose-$version-linux-$arch
 [ "$(basename "$tarball")" = "$name.tar.gz" ] || fail "tarball named $(basename "$tarball")"
 
-# Modes, owners and names of every entry, in the order of the archive.
+# Modes, owners and names of every entry, in the order of the archive: files only, no folder.
 tar -tvzf "$tarball" | awk '{ print $1, $2, $NF }' >"$work/listing"
 cat >"$work/expected" <<LIST
-drwxr-xr-x 0/0 $name/
-drwxr-xr-x 0/0 $name/bin/
 -rwxr-xr-x 0/0 $name/bin/recompose
-drwxr-xr-x 0/0 $name/share/
-drwxr-xr-x 0/0 $name/share/bash-completion/
-drwxr-xr-x 0/0 $name/share/bash-completion/completions/
 -rw-r--r-- 0/0 $name/share/bash-completion/completions/recompose
-drwxr-xr-x 0/0 $name/share/doc/
-drwxr-xr-x 0/0 $name/share/doc/recompose/
+-rw-r--r-- 0/0 $name/share/doc/recompose/CHANGELOG.md
 -rw-r--r-- 0/0 $name/share/doc/recompose/LICENSE
 -rw-r--r-- 0/0 $name/share/doc/recompose/README.md
 -rw-r--r-- 0/0 $name/share/doc/recompose/THIRD-PARTY-NOTICES
-drwxr-xr-x 0/0 $name/share/fish/
-drwxr-xr-x 0/0 $name/share/fish/vendor_completions.d/
 -rw-r--r-- 0/0 $name/share/fish/vendor_completions.d/recompose.fish
-drwxr-xr-x 0/0 $name/share/man/
-drwxr-xr-x 0/0 $name/share/man/man1/
 -rw-r--r-- 0/0 $name/share/man/man1/recompose.1.gz
-drwxr-xr-x 0/0 $name/share/zsh/
-drwxr-xr-x 0/0 $name/share/zsh/site-functions/
 -rw-r--r-- 0/0 $name/share/zsh/site-functions/_recompose
 LIST
 diff -u "$work/expected" "$work/listing" >&2 || fail "the tarball's listing differs (- expected, + found)"
@@ -50,6 +38,8 @@ mkdir "$work/unpacked"
 tar -xzf "$tarball" -C "$work/unpacked"
 top=$work/unpacked/$name
 program=$top/bin/recompose
+# The tarball and the manual page in it come out the same from every build.
+check_gzip_headers "$tarball" "$top"
 
 # Static: no interpreter and no library to load; stripped, for the tarball's architecture.
 case $arch in
@@ -70,6 +60,7 @@ case $description in
 esac
 
 for pair in LICENSE:share/doc/recompose/LICENSE README.md:share/doc/recompose/README.md \
+  CHANGELOG.md:share/doc/recompose/CHANGELOG.md \
   packaging/THIRD-PARTY-NOTICES:share/doc/recompose/THIRD-PARTY-NOTICES \
   completions/recompose.bash:share/bash-completion/completions/recompose \
   completions/_recompose:share/zsh/site-functions/_recompose \
@@ -78,6 +69,30 @@ for pair in LICENSE:share/doc/recompose/LICENSE README.md:share/doc/recompose/RE
 done
 gzip -dc "$top/share/man/man1/recompose.1.gz" | grep -q "^\.TH RECOMPOSE 1 .* \"recompose $version\" " ||
   fail "the manual page's header does not show version $version"
+
+# Unpacked over a prefix as the README says, it leaves the mode and owner of the folders already
+# there alone; the README's uninstall command then removes every file it put there.
+prefix=$work/prefix
+mkdir -p "$prefix/bin" "$prefix/share/man"
+chmod 0710 "$prefix/bin"
+[ "$(id -u)" -ne 0 ] || chown 1234:1234 "$prefix/bin"
+before=$(stat -c '%a %u:%g' "$prefix/bin" "$prefix/share/man" | tr '\n' ' ')
+tar -xzf "$tarball" -C "$prefix" --strip-components=1
+after=$(stat -c '%a %u:%g' "$prefix/bin" "$prefix/share/man" | tr '\n' ' ')
+[ "$after" = "$before" ] || fail "unpacking over a prefix changed bin/ and share/man/ from $before to $after"
+cmp -s "$program" "$prefix/bin/recompose" || fail "unpacking over a prefix gave no bin/recompose"
+tar -tzf "$tarball" | sed "s|^[^/]*/|$prefix/|" | xargs rm -f
+rmdir "$prefix/share/doc/recompose" || fail "the uninstall command left share/doc/recompose/ in use"
+left=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
+[ -z "$left" ] || fail "the uninstall command left: $left"
+# The README lists every file that it installs, for those who remove them by hand.
+tar -tzf "$tarball" | sed 's|^[^/]*/||' | while read -r path; do
+  case $path in
+    share/doc/recompose/*) grep -q "^    share/doc/recompose/.*${path##*/}" "$source/README.md" ;;
+    *) grep -qx "    $path" "$source/README.md" ;;
+  esac || echo "$path"
+done >"$work/unlisted"
+[ ! -s "$work/unlisted" ] || fail "the README's list of installed files lacks: $(tr '\n' ' ' <"$work/unlisted")"
 
 usage() {
   printf 'Usage of %s:\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n' "$1"

@@ -22,7 +22,11 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = recompose ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', expected '$version'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)', expected '$arch'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# The project, not a person, maintains the package.
+case $(field Maintainer) in
+  "recompose developers <"*@*">") ;;
+  *) fail "Maintainer is '$(field Maintainer)', not the project's 'recompose developers <ADDRESS>'" ;;
+esac
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 echo "Depends: $depends"
@@ -72,6 +76,8 @@ diff -u "$work/expected" "$work/listing" >&2 || fail "the package's listing diff
 
 root=$work/root
 dpkg -x "$deb" "$root"
+# The manual page and the changelog come out the same from every build.
+check_gzip_headers "$root"
 program=$root/usr/bin/recompose
 case $arch in
   amd64) machine=x86-64 ;;
@@ -103,9 +109,23 @@ gzip -dc "$doc/changelog.Debian.gz" >"$work/changelog"
   fail "the changelog's latest entry is not of version $version"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$(field Maintainer)" ] ||
   fail "the changelog's latest entry is not signed by the Maintainer"
+# It tells what CHANGELOG.md tells: the same releases, each with the same items, word for word.
+source=$(cd "$(dirname "$0")/.." && pwd)
+awk '/^## / { version = $2; next }
+  /^- / { if (item != "") print item; sub(/^- /, ""); item = version ":" $0; next }
+  /^  [^ ]/ && item != "" { sub(/^ +/, ""); item = item " " $0; next }
+  { if (item != "") print item; item = "" }
+  END { if (item != "") print item }' "$source/CHANGELOG.md" >"$work/changelog.md.items"
+awk '/^recompose \(/ { version = $2; gsub(/^\(|-[^-]*\)$/, "", version); next }
+  /^  \* / { if (item != "") print item; sub(/^  \* /, ""); item = version ":" $0; next }
+  /^    [^ ]/ && item != "" { sub(/^ +/, ""); item = item " " $0; next }
+  { if (item != "") print item; item = "" }
+  END { if (item != "") print item }' "$work/changelog" >"$work/changelog.items"
+[ -s "$work/changelog.items" ] || fail "the changelog has no items"
+diff -u "$work/changelog.md.items" "$work/changelog.items" >&2 ||
+  fail "the changelog differs from CHANGELOG.md (- CHANGELOG.md, + changelog.Debian)"
 
 # The completions are the source's, each where its shell looks.
-source=$(cd "$(dirname "$0")/.." && pwd)
 for pair in recompose.bash:bash-completion/completions/recompose \
   _recompose:zsh/vendor-completions/_recompose recompose.fish:fish/vendor_completions.d/recompose.fish; do
   cmp -s "$source/completions/${pair%%:*}" "$root/usr/share/${pair#*:}" ||

@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
-# Unpacks the zip archive and checks what a Windows user gets: recompose.exe, README.md, LICENSE
-# and THIRD-PARTY-NOTICES, and a program that needs no DLL of the compiler's. Given a configured
-# Windows build folder it builds the archive first. With an emulator command (such as a Wine wrapper) the unpacked
-# program's -h is run as well.
+# Unpacks the zip archive and checks what a Windows user gets: recompose.exe, README.md,
+# CHANGELOG.md, LICENSE and THIRD-PARTY-NOTICES, and a program that needs no DLL of the compiler's.
+# Given a configured Windows build folder it builds the archive first. With an emulator command
+# (such as a Wine wrapper) the unpacked program's -h is run as well.
 # Usage: tests/package_zip_test.sh BUILD_DIR|ZIP VERSION CPACK OBJDUMP [EMULATOR...]
 set -eu
 
@@ -22,7 +22,7 @@ mkdir "$work/root"
 (cd "$work/root" && cmake -E tar xf "$zip")
 top=$work/root/recompose-$version-win64
 files=$(cd "$work/root" && find . -type f | sort | tr '\n' ' ')
-expected="./recompose-$version-win64/LICENSE ./recompose-$version-win64/README.md ./recompose-$version-win64/THIRD-PARTY-NOTICES ./recompose-$version-win64/recompose.exe "
+expected="./recompose-$version-win64/CHANGELOG.md ./recompose-$version-win64/LICENSE ./recompose-$version-win64/README.md ./recompose-$version-win64/THIRD-PARTY-NOTICES ./recompose-$version-win64/recompose.exe "
 [ "$files" = "$expected" ] || fail "archive holds: $files"
 
 # Every DLL it imports must come with Windows, none with the compiler (libstdc++, libgcc, pthreads).
@@ -45,9 +45,9 @@ if [ $# -gt 0 ]; then
 fi
 
 source=$(cd "$(dirname "$0")/.." && pwd)
-for file in LICENSE README.md packaging/THIRD-PARTY-NOTICES; do
+for file in LICENSE README.md CHANGELOG.md packaging/THIRD-PARTY-NOTICES; do
   cmp -s "$source/$file" "$top/$(basename "$file")" || fail "the archive's $file is not the source's"
 done
 
 [ "$failures" -eq 0 ] || exit 1
-echo "archive $(basename "$zip") holds the program, its README and its licence"
+echo "archive $(basename "$zip") holds the program, its README, changelog and licence"
