@@ -202,9 +202,9 @@ std::size_t stringCost(std::string_view text) {
 }  // namespace
 
 // The kernel counts the program's path (twice: the file to run and argv[0]), every argument and
-// every environment string against ARG_MAX, each with its NUL and pointer. Linux grants no more
-// than three quarters of its 8 MiB default stack limit, whatever ARG_MAX says. What is left
-// over once the margin is taken keeps clear of whatever else the system counts.
+// every environment string against ARG_MAX, each with its NUL and pointer. Linux never grants
+// more than 6 MiB, whatever a large stack limit makes ARG_MAX say. The margin keeps clear of
+// what else a system may count, such as the interpreter of a script.
 std::size_t commandLineLimit(std::string_view name) {
   constexpr std::size_t kLinuxCeiling = 6u << 20;
   constexpr std::size_t kMargin = 4096;

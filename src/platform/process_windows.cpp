@@ -344,7 +344,7 @@ Status runner::startAndWait(std::string_view program, const std::vector<std::str
     commandLine = std::move(line.value());
   } else {
     commandLine = programCommandLine(application, wideArgs.value());
-    // Windows itself refuses a longer one so; Wine does not.
+    // Windows refuses a longer one with this very error; Wine would pass it on cut short.
     if (commandLine.size() > kCommandLineLongest) {
       return startError(systemErrorText(ERROR_FILENAME_EXCED_RANGE));
     }
