@@ -34,7 +34,7 @@ FATAL_LINE = re.compile(rb"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) ([^\n]*)\n\Z")
 def usage(name):
     return (b"Usage of " + name + b":\n"
             b"  -full\n"
-            b"    \tWrite a file that recreates the stack, its networks and volumes declared.\n"
+            b"    \tWrite everything needed to recreate the stack.\n"
             b"  -o string\n"
             b"    \tSpecify the output file for the YAML. (default \"docker-compose.yml\")\n"
             b"  -s string\n"
