@@ -141,12 +141,12 @@ class DockerFailureTest(BadInputTest):
                     calls=[ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
 
     def test_recreate_mode_inspection_that_fails(self):
-        web, db = "79daf59e3344", "a74c9f8b9d10"
+        web, db = (c["Id"] for c in fixture_objects("recreate-shop", "containers.json"))
         image = fixture_objects("recreate-shop", "images.json")[0]["Id"]
         with open(os.path.join(cli_test.DATA, "recreate-shop", "containers.json"), "rb") as file:
             captured = file.read()
         gone = b" (has a container of the stack stopped since it was listed?)"
-        inspect = [b"inspect", web.encode(), db.encode()]
+        inspect = [b"inspect", web[:12].encode(), db[:12].encode()]
         cases = [
             # The container went away between the listing and the inspection.
             ([db], [], b"docker inspect: exit status 1" + gone, 2),

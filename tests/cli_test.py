@@ -79,8 +79,8 @@ def compact(value):
 
 def full_scenario(fixture, drop=()):
     """The scenario of a captured project for recreate mode: its listing, and each object of its
-    inspections under the names that the program asks by (short container IDs, image and network
-    IDs, volume names); `drop` leaves out the objects of those names."""
+    inspections under their IDs (volumes: names), which the fake client also takes shortened;
+    `drop` leaves out the objects of those names."""
     folder = os.path.join(DATA, fixture)
 
     def load(name):
@@ -88,7 +88,7 @@ def full_scenario(fixture, drop=()):
             return file.read()
 
     scenario = ps(*load("ps.txt").splitlines())
-    for kind, name, key in (("containers", "containers.json", lambda o: o["Id"][:12]),
+    for kind, name, key in (("containers", "containers.json", lambda o: o["Id"]),
                             ("images", "images.json", lambda o: o["Id"]),
                             ("networks", "networks.json", lambda o: o["Id"]),
                             ("volumes", "volumes.json", lambda o: o["Name"])):
@@ -102,6 +102,47 @@ def full_scenario(fixture, drop=()):
 def fixture_objects(fixture, name):
     with open(os.path.join(DATA, fixture, name), "rb") as file:
         return json.loads(file.read())
+
+
+def replica_scenario(count, lengths=()):
+    """`count` replicas of the captured shop's db service, with the image, network, volume and log
+    driver that they share. The listing shows each ID in full (64 digits), or as long as
+    `lengths` says; returns the scenario and the listed IDs."""
+    template = fixture_objects("recreate-shop", "containers.json")[1]
+    ids = ["%04x" % number + "c0de" * 15 for number in range(1, count + 1)]
+    listed = [container_id[:length] for container_id, length in
+              zip(ids, list(lengths) + [64] * (count - len(lengths)))]
+    scenario = ps(*(b"%s shop_db_%d e2e/busybox:1.36 shop" % (container_id.encode(), number)
+                    for number, container_id in enumerate(listed, 1)))
+    for number, container_id in enumerate(ids, 1):
+        replica = json.loads(json.dumps(template))
+        replica["Id"] = container_id
+        replica["Name"] = "/shop_db_%d" % number
+        replica["Config"]["Hostname"] = container_id[:12]
+        replica["Config"]["Labels"]["com.docker.compose.container-number"] = str(number)
+        replica["NetworkSettings"]["Networks"]["shop_back"]["Aliases"] = [container_id[:12], "db"]
+        scenario.append("containers object %s %s" % (container_id, escape(compact(replica))))
+    scenario += [line for line in full_scenario("recreate-shop")
+                 if not line.startswith(("ps ", "containers "))]
+    return scenario, [container_id.encode() for container_id in listed]
+
+
+REPLICA_FILE = (b"networks:\n"
+                b"  back: {}\n"
+                b"services:\n"
+                b"  db:\n"
+                b"    command:\n"
+                b"    - sh\n"
+                b"    - -c\n"
+                b"    - trap 'exit 0' TERM; sleep 86400 & wait\n"
+                b"    image: e2e/busybox:1.36\n"
+                b"    networks:\n"
+                b"    - back\n"
+                b"    scale: %d\n"
+                b"    volumes:\n"
+                b"    - data:/var/lib/db\n"
+                b"volumes:\n"
+                b"  data: {}\n")
 
 
 def listing(*keys):
@@ -613,6 +654,15 @@ class FullExportTest(CliTest):
         self.assertExported(run, b"out.yml")
         self.assertEqual(self.read("out.yml"), self.SHOP_FILE)
         self.assertEqual(run.calls[1:], self.shop_calls()[1:])
+
+    def test_a_thousand_replicas_take_one_inspection(self):
+        # Far below the system's limit: nothing is split.
+        scenario, ids = replica_scenario(1100)
+        run = self.run_program(["-full", "-s", "shop"], scenario)
+        self.assertExported(run, b"docker-compose.yml")
+        self.assertEqual(self.read("docker-compose.yml"), REPLICA_FILE % 1100)
+        self.assertEqual(len(run.calls), 6)
+        self.assertEqual(run.calls[1], [b"inspect"] + ids)
 
     def test_a_stack_that_is_not_there_runs_the_listing_alone(self):
         for args in (["-full", "-s", "Shop"], ["-s", "Shop", "-full", "-o", "out.yml"]):
