@@ -50,20 +50,32 @@ TEST(ComposeByteSize, TakesTheLargestWholeUnitOrNone) {
     EXPECT_EQ(composeByteSize(bytes), text) << bytes;
 }
 
-// docker-compose computes int(float(cpus) * 1e9): "1.001" gives 1000999999, so a count of
-// 1001000000 (set with `docker run --cpus`) needs half a nanosecond more.
-TEST(ComposeCpus, WritesTheShortestDecimalThatDockerComposeTurnsBackIntoTheCount) {
+// docker-compose computes int(float(cpus) * 1e9), and refuses `cpus:` when the product is not a
+// whole number: "1.001" gives 1000999999.9999999. No double gives 1001000000 exactly (set with
+// `docker run --cpus 1.001`), which deploy.resources.limits can still hold.
+TEST(ComposeCpus, WritesTheShortestDecimalThatDockerComposeTakesAndTurnsBackIntoTheCount) {
   const std::vector<std::pair<std::int64_t, std::string>> cases{
       {500'000'000, "0.5"},
       {2 * kS, "2"},
       {300'000'000, "0.3"},
-      {1'000'999'999, "1.001"},
-      {1'001'000'000, "1.0010000005"},
+      {1'000'999'999, "1.000999999"},
+      {1'001'000'000, ""},
       {1, "0.000000001"},
       {123'456'789'012, "123.456789012"},
   };
   for (const auto& [nanoCpus, text] : cases)
     EXPECT_EQ(composeCpus(nanoCpus), text) << nanoCpus;
+}
+
+TEST(ComposeCpus, DeployLimitsHoldEveryCount) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases{
+      {500'000'000, "0.5"},
+      {1'001'000'000, "1.0010000005"},
+      {1'000'999'999, "1.001"},
+      {2 * kS, "2"},
+  };
+  for (const auto& [nanoCpus, text] : cases)
+    EXPECT_EQ(composeDeployCpus(nanoCpus), text) << nanoCpus;
 }
 
 TEST(TextStore, DoublesEveryDollarOfValuesAndListItemsAndKeepsKeys) {
