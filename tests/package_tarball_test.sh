@@ -95,7 +95,7 @@ done >"$work/unlisted"
 [ ! -s "$work/unlisted" ] || fail "the README's list of installed files lacks: $(tr '\n' ' ' <"$work/unlisted")"
 
 usage() {
-  printf 'Usage of %s:\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n' "$1"
+  printf 'Usage of %s:\n  -full\n    \tWrite everything needed to recreate the stack.\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n  -version\n    \tPrint the version and exit.\n' "$1"
 }
 status=0
 "$@" "$program" -h >"$work/stdout" 2>"$work/stderr" || status=$?

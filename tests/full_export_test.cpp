@@ -1,0 +1,711 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "compose/full_export.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compose/compose_labels.h"
+#include "test_support.h"
+
+namespace recompose {
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+
+// A compose project "shop" as docker-compose 1.29.2 leaves it: containers that take everything
+// from their image, on the project's default network.
+class Stack {
+ public:
+  Stack() {
+    ImageDetails& image = details.Images.emplace_back();
+    image.Id = "sha256:" + std::string(64, 'e');
+    image.Env = {"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+                 "APP_HOME=/srv"};
+    image.Cmd = std::vector<std::string>{"sleep", "3600"};
+    image.WorkingDir = "/srv";
+    image.Labels = {{"org.example.base", "busybox"}};
+    image.ExposedPorts = {"8080/tcp"};
+    image.Volumes = {"/data"};
+    image.Healthcheck = HealthConfig{{"CMD-SHELL", "true"}, 30 * kSecond, 0, 0, 0};
+    details.Networks.push_back(projectNetwork("default"));
+    details.DefaultLogDriver = "json-file";
+    // Cases keep references to the containers they add.
+    details.Containers.reserve(16);
+  }
+
+  static NetworkDetails projectNetwork(const std::string& key) {
+    NetworkDetails network;
+    network.Name = "shop_" + key;
+    network.Id = "net-" + key;
+    network.Driver = "bridge";
+    network.Scope = "local";
+    network.IpamDriver = "default";
+    network.IpamConfig = {{"172.18.0.0/16", "", "172.18.0.1", {}}};
+    network.Attachable = true;
+    network.Labels = {{std::string(compose_label::kProject), "shop"},
+                      {std::string(compose_label::kNetwork), key},
+                      {"com.docker.compose.version", "1.29.2"}};
+    return network;
+  }
+
+  static VolumeDetails projectVolume(const std::string& key) {
+    return {"shop_" + key,
+            "local",
+            "local",
+            {{std::string(compose_label::kProject), "shop"},
+             {std::string(compose_label::kVolume), key},
+             {"com.docker.compose.version", "1.29.2"}},
+            {}};
+  }
+
+  // Replica `number` of `service`, as `docker-compose up` creates it.
+  ContainerDetails& add(const std::string& service, int number = 1) {
+    const ImageDetails& image = details.Images.front();
+    ContainerDetails& c = details.Containers.emplace_back();
+    char prefix[13];
+    std::snprintf(prefix, sizeof prefix, "%012zx", 0xc0ffee000000 + details.Containers.size());
+    c.Id = prefix + std::string(52, '7');
+    c.Name = "shop_" + service + "_" + std::to_string(number);
+    c.Image = image.Id;
+    c.ConfigImage = "shop/app:1";
+    c.Hostname = c.Id.substr(0, 12);
+    c.Env = image.Env;
+    c.Cmd = image.Cmd;
+    c.Healthcheck = image.Healthcheck;
+    c.WorkingDir = image.WorkingDir;
+    c.ExposedPorts = image.ExposedPorts;
+    c.Volumes = image.Volumes;
+    c.Labels = image.Labels;
+    c.Labels.insert({{std::string(compose_label::kProject), "shop"},
+                     {std::string(compose_label::kService), service},
+                     {std::string(compose_label::kContainerNumber), std::to_string(number)},
+                     {std::string(compose_label::kOneoff), "False"},
+                     {"com.docker.compose.version", "1.29.2"},
+                     {"com.docker.compose.config-hash", std::string(64, 'a')}});
+    c.LogType = "json-file";
+    c.NetworkMode = "shop_default";
+    c.RestartPolicy = "no";
+    c.IpcMode = "private";
+    c.ShmSize = 64 * 1024 * 1024;
+    c.Runtime = "runc";
+    c.CgroupnsMode = "private";
+    c.MountPoints = {{"volume", std::string(64, '9'), "/var/lib/docker/volumes/x/_data", "/data",
+                      "local", "", true, ""}};
+    Endpoint endpoint;
+    endpoint.Name = "shop_default";
+    endpoint.NetworkID = "net-default";
+    endpoint.Aliases = {service, c.Id.substr(0, 12)};
+    c.Networks = {endpoint};
+    return c;
+  }
+
+  std::string yaml() const {
+    Result<std::string> text = recreateComposeText("shop", details);
+    EXPECT_TRUE(text.ok()) << text.error().message;
+    return text.ok() ? text.value() : std::string();
+  }
+
+  StackDetails details;
+};
+
+const std::string kWebOnly = "services:\n  web:\n    image: shop/app:1\n";
+
+// One change to a plain service, and the whole file it gives.
+struct ServiceCase {
+  const char* what;
+  std::function<void(Stack&, ContainerDetails&)> change;
+  std::string expected;
+};
+
+void PrintTo(const ServiceCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class ServiceKeys : public testing::TestWithParam<ServiceCase> {};
+
+TEST_P(ServiceKeys, WritesWhatDiffersFromTheImageAndTheEngine) {
+  Stack stack;
+  ContainerDetails& web = stack.add("web");
+  GetParam().change(stack, web);
+  EXPECT_EQ(stack.yaml(), GetParam().expected);
+}
+
+std::string web(const std::string& body) {
+  return "services:\n  web:\n" + body;
+}
+
+const ServiceCase kServiceCases[] = {
+    {"nothing of its own", [](Stack&, ContainerDetails&) {}, kWebOnly},
+    {"engine and compose defaults written out",
+     [](Stack&, ContainerDetails& c) {
+       c.RestartPolicy = "no";
+       c.IpcMode = "private";
+       c.Runtime = "runc";
+       c.Isolation = "default";
+       c.MemorySwappiness = -1;
+       c.PidsLimit = 0;
+       c.OomKillDisable = false;
+       c.Env.push_back("affinity:container==" + std::string(64, '1'));
+     },
+     kWebOnly},
+    {"PATH the engine adds to an image without one",
+     [](Stack& s, ContainerDetails&) {
+       s.details.Images[0].Env.erase(s.details.Images[0].Env.begin());
+     },
+     kWebOnly},
+    {"the engine's PATH over an image's own",
+     [](Stack& s, ContainerDetails&) { s.details.Images[0].Env[0] = "PATH=/opt/bin"; },
+     web("    environment:\n"
+         "    - PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n"
+         "    image: shop/app:1\n")},
+    {"environment less the image's entries, in order, $ doubled",
+     [](Stack&, ContainerDetails& c) {
+       c.Env = {"Z=1", "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+                "APP_HOME=/opt", "PRICE=$5", "A=${HOME}"};
+     },
+     web("    environment:\n    - Z=1\n    - APP_HOME=/opt\n    - PRICE=$$5\n    - A=$${HOME}\n"
+         "    image: shop/app:1\n")},
+    {"labels less the image's and compose's, values doubled, keys not",
+     [](Stack&, ContainerDetails& c) {
+       c.Labels["org.example.base"] = "alpine";
+       c.Labels["com.docker.compose.project.working_dir"] = "/srv";
+       c.Labels["price$"] = "$9";
+     },
+     web("    image: shop/app:1\n    labels:\n      org.example.base: alpine\n"
+         "      price$: $$9\n")},
+    {"command alone when the entrypoint is the image's",
+     [](Stack&, ContainerDetails& c) {
+       c.Cmd = std::vector<std::string>{"sh", "-c", "echo $HOME"};
+     },
+     web("    command:\n    - sh\n    - -c\n    - echo $$HOME\n    image: shop/app:1\n")},
+    {"entrypoint with the command, since it drops the image's",
+     [](Stack&, ContainerDetails& c) { c.Entrypoint = std::vector<std::string>{"/init"}; },
+     web("    command:\n    - sleep\n    - \"3600\"\n    entrypoint:\n    - /init\n"
+         "    image: shop/app:1\n")},
+    {"entrypoint alone when the command is gone",
+     [](Stack&, ContainerDetails& c) {
+       c.Entrypoint = std::vector<std::string>{"/init"};
+       c.Cmd.reset();
+     },
+     web("    entrypoint:\n    - /init\n    image: shop/app:1\n")},
+    {"user, working_dir, tty, stdin_open, init, stop signal and grace period",
+     [](Stack&, ContainerDetails& c) {
+       c.User = "1000:1000";
+       c.WorkingDir = "/work";
+       c.Tty = true;
+       c.OpenStdin = true;
+       c.Init = true;
+       c.StopSignal = "SIGINT";
+       c.StopTimeout = 90;
+     },
+     web("    image: shop/app:1\n    init: true\n    stdin_open: true\n    stop_grace_period: "
+         "1m30s\n"
+         "    stop_signal: SIGINT\n    tty: true\n    user: 1000:1000\n    working_dir: /work\n")},
+    {"healthcheck fields that differ from the image's",
+     [](Stack&, ContainerDetails& c) {
+       c.Healthcheck = HealthConfig{
+           {"CMD", "wget", "-q", "localhost"}, 30 * kSecond, 1500 * 1'000'000, 90 * kSecond, 5};
+     },
+     web("    healthcheck:\n      retries: 5\n      start_period: 1m30s\n      test:\n"
+         "      - CMD\n      - wget\n      - -q\n      - localhost\n      timeout: 1s500ms\n"
+         "    image: shop/app:1\n")},
+    {"healthcheck NONE is disable, the image's timings kept",
+     [](Stack&, ContainerDetails& c) { c.Healthcheck->Test = {"NONE"}; },
+     web("    healthcheck:\n      disable: true\n    image: shop/app:1\n")},
+    {"ports in short form, ranges as held, IPv6 in brackets, TCP without its protocol",
+     [](Stack&, ContainerDetails& c) {
+       c.PortBindings = {{"8080/tcp", {{"", "80"}, {"127.0.0.1", "8081"}}},
+                         {"53/udp", {{"::1", "5353"}}},
+                         {"9000/tcp", {{"", ""}}},
+                         {"9001/tcp", {{"10.0.0.1", ""}}},
+                         {"7000/tcp", {{"", "7000-7005"}}}};
+       c.ExposedPorts = {"8080/tcp", "53/udp",   "9000/tcp", "9001/tcp",
+                         "7000/tcp", "6000/tcp", "6001/udp"};
+     },
+     web("    expose:\n    - \"6000\"\n    - 6001/udp\n    image: shop/app:1\n    ports:\n"
+         "    - 80:8080\n    - 127.0.0.1:8081:8080\n    - '[::1]:5353:53/udp'\n    - \"9000\"\n"
+         "    - 10.0.0.1::9001\n    - 7000-7005:7000\n")},
+    {"restart policies",
+     [](Stack&, ContainerDetails& c) {
+       c.RestartPolicy = "on-failure";
+       c.RestartRetries = 3;
+     },
+     web("    image: shop/app:1\n    restart: on-failure:3\n")},
+    {"hostname of its own, domainname, mac address, resolver settings",
+     [](Stack&, ContainerDetails& c) {
+       c.Hostname = "shop-web";
+       c.Domainname = "example.org";
+       c.MacAddress = "02:42:ac:11:00:02";
+       c.Dns = {"10.0.0.2", "10.0.0.2"};
+       c.DnsSearch = {"example.org"};
+       c.DnsOptions = {"ndots:2"};
+       c.ExtraHosts = {"db.local:10.0.0.5"};
+       c.Networks[0].Aliases.push_back("shop-web");
+     },
+     web("    dns:\n    - 10.0.0.2\n    dns_opt:\n    - ndots:2\n    dns_search:\n    - "
+         "example.org\n"
+         "    domainname: example.org\n    extra_hosts:\n    - db.local:10.0.0.5\n"
+         "    hostname: shop-web\n    image: shop/app:1\n    mac_address: 02:42:ac:11:00:02\n")},
+    {"shm_size of 64 MiB left out, others in units",
+     [](Stack&, ContainerDetails& c) {
+       c.ShmSize = 256 * 1024 * 1024;
+       c.Memory = 512 * 1024 * 1024;
+       c.MemorySwap = 1024 * 1024 * 1024;
+       c.MemoryReservation = 1000;
+       c.NanoCpus = 1'500'000'000;
+       c.CpuShares = 512;
+       c.CpusetCpus = "0-1";
+       c.PidsLimit = 100;
+       c.OomScoreAdj = -500;
+       c.OomKillDisable = true;
+       c.MemorySwappiness = 10;
+       c.Ulimits = {{"nofile", 1024, 2048}, {"nproc", 512, 512}};
+     },
+     web("    cpu_shares: 512\n    cpus: 1.5\n    cpuset: 0-1\n    image: shop/app:1\n"
+         "    mem_limit: 512m\n    mem_reservation: 1000\n    mem_swappiness: 10\n"
+         "    oom_kill_disable: true\n    oom_score_adj: -500\n    pids_limit: 100\n"
+         "    shm_size: 256m\n    ulimits:\n      nofile:\n        hard: 2048\n        soft: 1024\n"
+         "      nproc: 512\n")},
+    {"a swap limit twice the memory is the engine's",
+     [](Stack&, ContainerDetails& c) {
+       c.Memory = 512 * 1024 * 1024;
+       c.MemorySwap = 2 * c.Memory;
+     },
+     web("    image: shop/app:1\n    mem_limit: 512m\n")},
+    {"privileges, devices, sysctls, namespaces, logging",
+     [](Stack&, ContainerDetails& c) {
+       c.Privileged = true;
+       c.ReadonlyRootfs = true;
+       c.CapAdd = {"NET_ADMIN"};
+       c.CapDrop = {"MKNOD"};
+       c.SecurityOpt = {"no-new-privileges:true"};
+       c.Devices = {{"/dev/fuse", "/dev/fuse", "rwm"}, {"/dev/sda", "/dev/xvda", "r"}};
+       c.GroupAdd = {"audio"};
+       c.Sysctls = {{"net.core.somaxconn", "1024"}};
+       c.PidMode = "host";
+       c.IpcMode = "shareable";
+       c.UsernsMode = "host";
+       c.LogConfig = {{"max-size", "10m"}};
+     },
+     web("    cap_add:\n    - NET_ADMIN\n    cap_drop:\n    - MKNOD\n    devices:\n"
+         "    - /dev/fuse:/dev/fuse\n    - /dev/sda:/dev/xvda:r\n    group_add:\n    - audio\n"
+         "    image: shop/app:1\n    ipc: shareable\n    logging:\n      driver: json-file\n"
+         "      options:\n        max-size: 10m\n    pid: host\n    privileged: true\n"
+         "    read_only: true\n    security_opt:\n    - no-new-privileges:true\n    sysctls:\n"
+         "      net.core.somaxconn: \"1024\"\n    userns_mode: host\n")},
+    {"another log driver without options", [](Stack&, ContainerDetails& c) { c.LogType = "local"; },
+     web("    image: shop/app:1\n    logging:\n      driver: local\n")},
+    {"host network: no hostname, no networks",
+     [](Stack&, ContainerDetails& c) {
+       c.NetworkMode = "host";
+       c.Hostname = "buildhost";
+       c.Networks = {{"host", "net-host", {}, {}, "", "", {}, "", {}}};
+     },
+     web("    image: shop/app:1\n    network_mode: host\n")},
+    {"the default bridge",
+     [](Stack&, ContainerDetails& c) {
+       c.NetworkMode = "bridge";
+       c.Networks = {{"bridge", "net-bridge", {}, {}, "", "", {}, "", {}}};
+     },
+     web("    image: shop/app:1\n    network_mode: bridge\n")},
+    {"a container's network that is not the stack's",
+     [](Stack&, ContainerDetails& c) {
+       c.NetworkMode = "container:vpn";
+       c.Hostname = "c0ffee";
+       c.Networks.clear();
+     },
+     web("    image: shop/app:1\n    network_mode: container:vpn\n")},
+    {"blkio limits",
+     [](Stack&, ContainerDetails& c) {
+       c.BlkioWeight = 300;
+       c.BlkioWeightDevice = {{"/dev/sda", 200}};
+       c.BlkioDeviceReadBps = {{"/dev/sda", 1048576}};
+       c.BlkioDeviceWriteIOps = {{"/dev/sda", 100}};
+     },
+     web("    blkio_config:\n      device_read_bps:\n      - path: /dev/sda\n        rate: "
+         "1048576\n"
+         "      device_write_iops:\n      - path: /dev/sda\n        rate: 100\n"
+         "      weight: 300\n      weight_device:\n      - path: /dev/sda\n        weight: 200\n"
+         "    image: shop/app:1\n")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceKeys, testing::ValuesIn(kServiceCases),
+                         test_support::NameBy<&ServiceCase::what>());
+
+// A whole stack, and the whole file it gives.
+struct StackCase {
+  const char* what;
+  std::function<void(Stack&)> build;
+  std::string expected;
+};
+
+void PrintTo(const StackCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class StackFiles : public testing::TestWithParam<StackCase> {};
+
+TEST_P(StackFiles, WritesTheStack) {
+  Stack stack;
+  GetParam().build(stack);
+  EXPECT_EQ(stack.yaml(), GetParam().expected);
+}
+
+Endpoint endpoint(const std::string& network, std::vector<std::string> aliases) {
+  Endpoint e;
+  e.Name = "shop_" + network;
+  e.NetworkID = "net-" + network;
+  e.Aliases = std::move(aliases);
+  return e;
+}
+
+const StackCase kStackCases[] = {
+    {"replicas: one service, the lowest number's settings, no container_name",
+     [](Stack& s) {
+       s.add("web", 3).Env.push_back("N=3");
+       s.add("web", 1).Env.push_back("N=1");
+       s.add("web", 2).Env.push_back("N=2");
+     },
+     "services:\n  web:\n    environment:\n    - N=1\n    image: shop/app:1\n    scale: 3\n"},
+    {"container names: compose's patterns left out, others written",
+     [](Stack& s) {
+       s.add("a").Name = "shop-a-1";
+       s.add("b").Name = "shop_b_12";
+       s.add("c").Name = "shop_other_1";
+       s.add("d").Name = "shop_d_x";
+       s.add("e").Name = "edge";
+     },
+     "services:\n  a:\n    image: shop/app:1\n  b:\n    image: shop/app:1\n  c:\n"
+     "    container_name: shop_other_1\n    image: shop/app:1\n  d:\n    container_name: shop_d_x\n"
+     "    image: shop/app:1\n  e:\n    container_name: edge\n    image: shop/app:1\n"},
+    {"run containers left out; a loose container keyed by its name, apart from a service's",
+     [](Stack& s) {
+       s.add("web");
+       ContainerDetails& run = s.add("web", 2);
+       run.Labels[std::string(compose_label::kOneoff)] = "True";
+       run.Name = "shop_web_run_1234";
+       ContainerDetails& loose = s.add("x");
+       loose.Labels.erase(std::string(compose_label::kService));
+       loose.Name = "web";
+       loose.Networks[0].Aliases = {loose.Id.substr(0, 12)};
+     },
+     "services:\n  web:\n    image: shop/app:1\n  web_2:\n    container_name: web\n"
+     "    image: shop/app:1\n"},
+    {"aliases less the service, container name, short ID and hostname; static addresses",
+     [](Stack& s) {
+       ContainerDetails& web = s.add("web");
+       web.Hostname = "www";
+       web.Networks[0].Aliases = {"web", web.Id.substr(0, 12), "shop_web_1", "www", "site", "site"};
+       web.Networks[0].IPv4Address = "172.18.0.10";
+       web.Networks[0].LinkLocalIPs = {"169.254.1.1"};
+     },
+     "services:\n  web:\n    hostname: www\n    image: shop/app:1\n    networks:\n"
+     "      default:\n        aliases:\n        - site\n        ipv4_address: 172.18.0.10\n"
+     "        link_local_ips:\n        - 169.254.1.1\n"},
+    {"several networks: a list, the default named; the primary one first by name or by priority",
+     [](Stack& s) {
+       s.details.Networks.push_back(Stack::projectNetwork("back"));
+       s.details.Networks.push_back(Stack::projectNetwork("zone"));
+       ContainerDetails& web = s.add("web");
+       web.Networks.push_back(endpoint("back", {"web"}));
+       web.NetworkMode = "shop_back";
+       ContainerDetails& api = s.add("api");
+       api.Networks.push_back(endpoint("zone", {"api"}));
+       api.NetworkMode = "shop_zone";
+     },
+     "networks:\n  back: {}\n  zone: {}\nservices:\n  api:\n    image: shop/app:1\n"
+     "    networks:\n      default: {}\n      zone:\n        priority: 1\n  web:\n"
+     "    image: shop/app:1\n    networks:\n    - default\n    - back\n"},
+    {"project networks: settings that are not the defaults; the engine's pools left out",
+     [](Stack& s) {
+       NetworkDetails& net = s.details.Networks[0];
+       net.Name = "custom-net";
+       net.Driver = "macvlan";
+       net.Options = {{"parent", "eth0"},
+                      {"com.docker.network.driver.overlay.vxlanid_list", "4097"}};
+       net.IpamDriver = "dhcp";
+       net.IpamOptions = {{"dhcp_interface", "eth0"}};
+       net.IpamConfig = {{"172.18.0.0/16", "", "172.18.0.1", {}},
+                         {"192.168.32.0/20", "", "192.168.32.1", {}},
+                         {"172.18.0.0/16", "", "172.18.0.254", {}},
+                         {"10.1.0.0/16", "", "10.1.0.1", {}}};
+       net.Attachable = false;
+       net.Labels["com.example.owner"] = "ops";
+       ContainerDetails& web = s.add("web");
+       web.NetworkMode = "custom-net";
+       web.Networks[0].Name = "custom-net";
+     },
+     "networks:\n  default:\n    attachable: false\n"
+     "    driver: macvlan\n    driver_opts:\n      parent: eth0\n    ipam:\n      config:\n"
+     "      - gateway: 172.18.0.254\n        subnet: 172.18.0.0/16\n      - subnet: 10.1.0.0/16\n"
+     "      driver: dhcp\n      options:\n        dhcp_interface: eth0\n    labels:\n"
+     "      com.example.owner: ops\n    name: custom-net\nservices:\n  web:\n"
+     "    image: shop/app:1\n"},
+    {"other networks are external under their names, apart from the project's keys",
+     [](Stack& s) {
+       s.details.Networks.push_back(Stack::projectNetwork("front"));
+       NetworkDetails other = Stack::projectNetwork("front");
+       other.Name = "front";
+       other.Id = "net-other-front";
+       other.Labels[std::string(compose_label::kProject)] = "infra";
+       s.details.Networks.push_back(other);
+       ContainerDetails& web = s.add("web");
+       web.Networks = {endpoint("front", {"web"}),
+                       {"front", "net-other-front", {"web"}, {}, "", "", {}, "", {}}};
+     },
+     "networks:\n  front: {}\n  front_external:\n    external: true\n    name: front\n"
+     "services:\n  web:\n    image: shop/app:1\n    networks:\n    - front\n"
+     "    - front_external\n"},
+    {"volumes: named, external, bind, anonymous, the image's left out",
+     [](Stack& s) {
+       VolumeDetails data = Stack::projectVolume("data");
+       data.Name = "precious";
+       data.Driver = "nfs";
+       s.details.Volumes.push_back(data);
+       s.details.Volumes.push_back(Stack::projectVolume("logs"));
+       s.details.Volumes.push_back({"shared", "local", "local", {}, {}});
+       ContainerDetails& web = s.add("web");
+       web.Binds = {"precious:/data/db:rw",
+                    "shop_logs:/logs:z",
+                    "shared:/shared:ro,nocopy",
+                    "/etc/$conf:/conf:rw,rslave",
+                    std::string(64, 'a') + ":/scratch:ro",
+                    std::string(64, 'b') + ":/data:rw",
+                    "/host:c:/in"};
+       web.Volumes = {"/data", "/data/db", "/logs", "/shared",
+                      "/conf", "/scratch", "/anon", "/run"};
+       web.Tmpfs = {{"/run", "size=1m"}};
+       web.VolumesFrom = {"outsider:ro", "outsider2"};
+     },
+     "services:\n  web:\n    image: shop/app:1\n    tmpfs:\n    - /run:size=1m\n    volumes:\n"
+     "    - data:/data/db\n    - logs:/logs:z\n    - shared:/shared:ro,nocopy\n"
+     "    - /etc/$$conf:/conf:rslave\n    - read_only: true\n      target: /scratch\n"
+     "      type: volume\n    - source: /host:c\n      target: /in\n      type: bind\n"
+     "    - /anon\n    volumes_from:\n    - container:outsider:ro\n    - container:outsider2\n"
+     "volumes:\n  data:\n    driver: nfs\n    name: precious\n  logs: {}\n  shared:\n"
+     "    external: true\n    name: shared\n"},
+    {"another service's network, pid and ipc namespace, and links",
+     [](Stack& s) {
+       ContainerDetails& db = s.add("db");
+       ContainerDetails& web = s.add("web");
+       web.Networks[0].Links = {"shop_db_1:shop_db_1", "shop_db_1:db", "shop_db_1:db_1",
+                                "shop_db_1:database",  "cache:cache",  "legacy:old"};
+       ContainerDetails& side = s.add("side");
+       side.NetworkMode = "container:shop_web_1";
+       side.PidMode = "container:" + db.Id.substr(0, 12);
+       side.IpcMode = "container:elsewhere";
+       side.Networks.clear();
+       side.Hostname = web.Hostname;
+     },
+     "services:\n  db:\n    image: shop/app:1\n  side:\n    image: shop/app:1\n"
+     "    ipc: container:elsewhere\n    network_mode: service:web\n    pid: service:db\n"
+     "  web:\n    external_links:\n    - cache\n    - legacy:old\n    image: shop/app:1\n"
+     "    links:\n    - db\n    - db:database\n"},
+    {"depends_on from compose v2's label, only on services the file holds",
+     [](Stack& s) {
+       s.add("db");
+       s.add("cache");
+       s.add("web").Labels[std::string(compose_label::kDependsOn)] =
+           "db:service_started:false,cache:service_started:true,gone:service_started:false";
+       s.add("api").Labels[std::string(compose_label::kDependsOn)] =
+           "db:service_healthy:false,cache:service_completed_successfully:false,api";
+     },
+     "services:\n  api:\n    depends_on:\n      cache:\n"
+     "        condition: service_completed_successfully\n      db:\n"
+     "        condition: service_healthy\n    image: shop/app:1\n  cache:\n"
+     "    image: shop/app:1\n  db:\n    image: shop/app:1\n  web:\n    depends_on:\n    - db\n"
+     "    - cache\n    image: shop/app:1\n"},
+    {"no services", [](Stack&) {}, "services: {}\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StackFiles, testing::ValuesIn(kStackCases),
+                         test_support::NameBy<&StackCase::what>());
+
+}  // namespace
+}  // namespace recompose
+
+namespace recompose {
+namespace {
+
+// A project that uses most of what the file can say: three services, one scaled, on two
+// project networks and an external one, with named, external, anonymous and bind volumes.
+Stack richStack() {
+  Stack s;
+  NetworkDetails back = Stack::projectNetwork("back");
+  back.Driver = "bridge";
+  back.Internal = true;
+  back.EnableIPv6 = true;
+  back.Options = {{"com.docker.network.bridge.name", "shopback0"}};
+  back.IpamConfig = {{"10.30.0.0/24", "10.30.0.128/25", "10.30.0.1", {{"router", "10.30.0.2"}}},
+                     {"fd00:30::/64", "", "fd00:30::1", {}}};
+  back.Labels["org.example.tier"] = "$internal";
+  s.details.Networks.push_back(back);
+  NetworkDetails outside;
+  outside.Name = "edge";
+  outside.Id = "net-edge";
+  outside.Driver = "bridge";
+  s.details.Networks.push_back(outside);
+  VolumeDetails data = Stack::projectVolume("data");
+  data.Options = {{"type", "tmpfs"}, {"device", "tmpfs"}};
+  data.Labels["org.example.backup"] = "daily";
+  s.details.Volumes.push_back(data);
+  s.details.Volumes.push_back({"shared-cache", "local", "local", {}, {}});
+
+  ContainerDetails& db = s.add("db");
+  db.Binds = {"shop_data:/var/lib/db:rw", "/srv/conf:/etc/db:ro,rshared",
+              "shared-cache:/cache:nocopy"};
+  db.Volumes = {"/data", "/var/lib/db", "/etc/db", "/cache", "/scratch"};
+  db.Tmpfs = {{"/run", "size=65536k"}, {"/tmp", ""}};
+  db.Healthcheck = HealthConfig{
+      {"CMD-SHELL", "test -f /run/ok || exit 1"}, 10 * kSecond, 3 * kSecond, kSecond / 2, 4};
+  db.Networks[0].Name = "shop_back";
+  db.Networks[0].NetworkID = "net-back";
+  db.Networks[0].IPv4Address = "10.30.0.10";
+  db.Networks[0].IPv6Address = "fd00:30::10";
+  db.Networks[0].Aliases.push_back("database");
+  db.NetworkMode = "shop_back";
+  db.RestartPolicy = "always";
+  db.Env.push_back("PGPASSWORD=pa$$word");
+  db.Labels[std::string(compose_label::kDependsOn)] = "";
+
+  for (int number : {2, 1}) {
+    ContainerDetails& api = s.add("api", number);
+    api.Entrypoint = std::vector<std::string>{"/bin/sh", "-c"};
+    api.Cmd = std::vector<std::string>{"exec sleep \"$$0\"", "3600"};
+    api.PortBindings = {{"8080/tcp", {{"127.0.0.1", ""}}}};
+    api.Mounts = {
+        {"volume", "shop_data", "/mnt/data", true, "", "", false, true, {}, "", {}, 0, 0},
+        {"bind", "/srv/static", "/static", false, "", "rslave", false, false, {}, "", {}, 0, 0},
+        {"tmpfs", "", "/cache", false, "", "", false, false, {}, "", {}, 1 << 20, 0},
+        {"tmpfs", "", "/sock", false, "", "", false, false, {}, "", {}, 0, 0700}};
+    api.Networks.push_back({"shop_back", "net-back", {"api", "backend"}, {}, "", "", {}, "", {}});
+    api.Networks.push_back({"edge", "net-edge", {"api"}, {}, "", "", {}, "", {}});
+    api.Labels[std::string(compose_label::kDependsOn)] =
+        "db:service_healthy:false,cache:service_started:true,db:service_started";
+    api.StopTimeout = 30;
+    api.NanoCpus = 500'000'000;
+    api.Memory = 256 * 1024 * 1024;
+    api.MemorySwap = -1;
+  }
+
+  ContainerDetails& sidecar = s.add("sidecar");
+  sidecar.NetworkMode = "container:" + s.details.Containers[1].Id;
+  sidecar.Networks.clear();
+  sidecar.VolumesFrom = {"shop_db_1:ro", s.details.Containers[0].Id};
+  sidecar.PidMode = "container:" + s.details.Containers[0].Id;
+  sidecar.Hostname = s.details.Containers[1].Hostname;
+
+  ContainerDetails& loose = s.add("tool");
+  loose.Labels.erase(std::string(compose_label::kService));
+  loose.Name = "maintenance";
+  loose.NetworkMode = "bridge";
+  loose.Networks = {{"bridge", "net-bridge", {}, {}, "", "", {}, "", {}}};
+  loose.Links = {"/shop_db_1:/maintenance/shop_db_1", "/legacy:/maintenance/old"};
+  loose.RestartPolicy = "unless-stopped";
+
+  ContainerDetails& worker = s.add("worker");
+  worker.Name = "shop-worker";
+  worker.User = "1000:1000";
+  worker.WorkingDir = "/work";
+  worker.Hostname = "worker.local";
+  worker.Domainname = "example.org";
+  worker.MacAddress = "02:42:ac:11:00:02";
+  worker.Tty = true;
+  worker.OpenStdin = true;
+  worker.Init = false;
+  worker.StopSignal = "SIGINT";
+  worker.Labels["org.example.role"] = "batch $job";
+  worker.ExposedPorts.push_back("9999/udp");
+  worker.Healthcheck->Test = {"NONE"};
+  worker.Privileged = true;
+  worker.ReadonlyRootfs = true;
+  worker.CapAdd = {"NET_ADMIN", "SYS_TIME"};
+  worker.CapDrop = {"MKNOD"};
+  worker.SecurityOpt = {"no-new-privileges:true", "seccomp=unconfined"};
+  worker.Devices = {{"/dev/fuse", "/dev/fuse", "rwm"}, {"/dev/sda", "/dev/xvda", "r"}};
+  worker.DeviceCgroupRules = {"c 1:3 mr"};
+  worker.GroupAdd = {"audio", "1001"};
+  worker.Sysctls = {{"net.core.somaxconn", "1024"}};
+  worker.Dns = {"10.0.0.2"};
+  worker.DnsSearch = {"example.org"};
+  worker.DnsOptions = {"ndots:2"};
+  worker.ExtraHosts = {"db.local:10.0.0.5", "v6.local:::1"};
+  worker.IpcMode = "shareable";
+  worker.UsernsMode = "host";
+  worker.CgroupParent = "batch.slice";
+  worker.Runtime = "crun";
+  worker.StorageOpt = {{"size", "10G"}};
+  worker.RestartPolicy = "on-failure";
+  worker.RestartRetries = 5;
+  worker.LogType = "local";
+  worker.LogConfig = {{"max-size", "10m"}, {"tag", "{{.Name}}/$x"}};
+  worker.ShmSize = 256 * 1024 * 1024;
+  worker.Memory = 512 * 1024 * 1024;
+  worker.MemoryReservation = 1000;
+  worker.MemorySwap = 768 * 1024 * 1024;
+  worker.MemorySwappiness = 10;
+  worker.NanoCpus = 1'001'000'000;
+  worker.CpuShares = 512;
+  worker.CpuPeriod = 100000;
+  worker.CpuQuota = 50000;
+  worker.CpuRealtimePeriod = 1000000;
+  worker.CpuRealtimeRuntime = 950000;
+  worker.CpuCount = 2;
+  worker.CpuPercent = 50;
+  worker.CpusetCpus = "0-1";
+  worker.PidsLimit = 100;
+  worker.OomScoreAdj = -500;
+  worker.OomKillDisable = true;
+  worker.Ulimits = {{"nofile", 1024, 2048}, {"nproc", 512, 512}};
+  worker.BlkioWeight = 300;
+  worker.BlkioWeightDevice = {{"/dev/sda", 200}};
+  worker.BlkioDeviceReadBps = {{"/dev/sda", 1048576}};
+  worker.BlkioDeviceWriteIOps = {{"/dev/sda", 100}};
+  worker.Networks[0].LinkLocalIPs = {"169.254.1.1"};
+  worker.Networks[0].Links = {"shop_db_1:db", "shop_db_1:shop_db_1", "outside:out"};
+
+  ContainerDetails& oneoff = s.add("api", 3);
+  oneoff.Labels[std::string(compose_label::kOneoff)] = "True";
+  oneoff.Name = "shop_api_run_0123456789ab";
+  return s;
+}
+
+// Runs `docker-compose -f FILE -p shop config -q`, when docker-compose is on PATH.
+class ComposeCheck : public test_support::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    if (std::system("docker-compose version >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "docker-compose is not on PATH";
+    }
+  }
+
+  // docker-compose's exit status for `text`, with what it said in `said`.
+  int check(const std::string& text, std::string& said) {
+    const std::filesystem::path file = dir_ / "compose.yml";
+    const std::filesystem::path output = dir_ / "said.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    const std::string command = "docker-compose -f '" + file.string() + "' -p shop config -q >'" +
+                                output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    said = test_support::readFile(output);
+    return status;
+  }
+};
+
+TEST_F(ComposeCheck, DockerComposeAcceptsTheFileOfARichStack) {
+  const std::string text = richStack().yaml();
+  std::string said;
+  EXPECT_EQ(check(text, said), 0) << said << "\n" << text;
+  EXPECT_EQ(said, "");
+}
+
+}  // namespace
+}  // namespace recompose
