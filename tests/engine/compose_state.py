@@ -1,0 +1,265 @@
+# SPDX-License-Identifier: Apache-2.0
+"""What a compose project is on an engine, read from `docker inspect`, `docker network inspect` and
+`docker volume inspect` alone, so that two states of one project can be compared: whatever a compose
+file decides is kept, whatever the engine or compose picks afresh on each `up` is dropped.
+
+  gather(docker, project)   the raw inspections of the project's containers, networks and volumes
+  state(raw)                the comparable state of those inspections
+  differences(a, b)         one line per place where two states differ
+
+Dropped or normalised, and why:
+- IDs, timestamps, PIDs, paths under the engine's data root, health and restart counters: each
+  `up` makes them anew.
+- compose's own labels (com.docker.compose.*) and the `affinity:container==` entry that compose
+  puts into the environment of a container it recreates.
+- a hostname that is the container ID's prefix, and the network aliases that compose and the
+  engine add: the service name, the container's name, its short ID and its hostname.
+- addresses the engine assigned: a container's address on a network where none was requested, its
+  MAC address there unless one was configured, and a network's subnet when it comes from the
+  engine's default pools (172.16.0.0/12 or 192.168.0.0/16, gateway at the first address, no
+  range or auxiliary addresses), which cannot be told from the same subnet asked for.
+- anonymous volumes' names (64 hex digits, not compose's): a new one each time.
+- the form of a mount: HostConfig.Binds, HostConfig.Mounts and HostConfig.Tmpfs are read into one
+  table by mount point (type, source, read-only, propagation, nocopy, tmpfs size and mode), since
+  the short and the long form of compose's `volumes:` give the same mount. Config.Volumes, which
+  only the short form fills, is left out: every mount point in it is in that table.
+- container IDs inside NetworkMode, PidMode, IpcMode and VolumesFrom become container names.
+"""
+
+import ipaddress
+import json
+import re
+
+PROJECT = "com.docker.compose.project"
+SERVICE = "com.docker.compose.service"
+NUMBER = "com.docker.compose.container-number"
+ONEOFF = "com.docker.compose.oneoff"
+COMPOSE_PREFIX = "com.docker.compose."
+BUILTIN_NETWORKS = ("bridge", "host", "none")
+DEFAULT_POOLS = (ipaddress.ip_network("172.16.0.0/12"), ipaddress.ip_network("192.168.0.0/16"))
+ANONYMOUS = re.compile(r"[0-9a-f]{64}\Z")
+SIZE_UNITS = {"": 1, "k": 1 << 10, "m": 1 << 20, "g": 1 << 30}
+
+
+def gather(docker, project):
+    """The raw inspections. `docker(*args)` runs the client and returns its standard output."""
+    def inspect(kind, names):
+        return json.loads(docker(*kind, "inspect", *names)) if names else []
+
+    ids = docker("ps", "-a", "-q", "--no-trunc", "--filter", "label=%s=%s" % (PROJECT, project))
+    containers = inspect((), sorted(ids.decode().split()))
+    names = {}
+    for line in docker("ps", "-a", "--no-trunc", "--format", "{{.ID}} {{.Names}}").decode().splitlines():
+        container_id, name = line.split(" ", 1)
+        names[container_id] = name
+    label = "label=%s=%s" % (PROJECT, project)
+    networks = set(_lines(docker("network", "ls", "--filter", label, "--format", "{{.Name}}")))
+    volumes = set(_lines(docker("volume", "ls", "--filter", label, "--format", "{{.Name}}")))
+    for c in containers:
+        networks.update((c["NetworkSettings"].get("Networks") or {}).keys())
+        volumes.update(m["Name"] for m in c.get("Mounts") or [] if m["Type"] == "volume")
+    networks.difference_update(BUILTIN_NETWORKS)
+    return {"containers": containers, "names": names,
+            "networks": inspect(("network",), sorted(networks)),
+            "volumes": inspect(("volume",), sorted(volumes))}
+
+
+def _lines(data):
+    return [line for line in data.decode().splitlines() if line]
+
+
+def state(raw):
+    names = raw["names"]
+    services = {}
+    for c in raw["containers"]:
+        labels = c["Config"].get("Labels") or {}
+        if labels.get(ONEOFF) == "True":
+            continue
+        key = labels.get(SERVICE) or _name(c)
+        services.setdefault(key, []).append((int(labels.get(NUMBER) or 0), _container(c, names)))
+    return {
+        "services": {key: {"containers": len(found), "settings": [s for _, s in sorted(found, key=lambda f: f[0])]}
+                     for key, found in services.items()},
+        "networks": {n["Name"]: _network(n) for n in raw["networks"]},
+        "volumes": {v["Name"]: _volume(v) for v in raw["volumes"] if not _anonymous_volume(v["Name"], v.get("Labels"))},
+    }
+
+
+def _name(c):
+    return c["Name"][1:] if c["Name"].startswith("/") else c["Name"]
+
+
+def _without_compose(labels):
+    return {k: v for k, v in (labels or {}).items() if not k.startswith(COMPOSE_PREFIX)}
+
+
+def _anonymous_volume(name, labels=None):
+    return bool(ANONYMOUS.match(name)) and "com.docker.compose.volume" not in (labels or {})
+
+
+def _named(reference, names):
+    """A container's ID, perhaps with options after a colon (`ID:ro`), with its name for the ID."""
+    container_id, colon, options = reference.partition(":")
+    name = names.get(container_id) or next(
+        (n for i, n in names.items() if len(container_id) >= 12 and i.startswith(container_id)),
+        container_id)
+    return name + colon + options
+
+
+def _container(c, names):
+    config = dict(c["Config"])
+    host = dict(c["HostConfig"])
+    short_id = c["Id"][:12]
+    name = _name(c)
+    if config.get("Hostname") == short_id:
+        config["Hostname"] = "<the container ID's prefix>"
+    config["Labels"] = _without_compose(config.get("Labels"))
+    config["Env"] = [e for e in config.get("Env") or [] if not e.startswith("affinity:container==")]
+    config.pop("Volumes", None)
+    for key in ("NetworkMode", "PidMode", "IpcMode"):
+        if (host.get(key) or "").startswith("container:"):
+            host[key] = "container:" + _named(host[key][len("container:"):], names)
+    host["VolumesFrom"] = [_named(v, names) for v in host.get("VolumesFrom") or []]
+    mounts = _mounts(c, host.pop("Binds", None), host.pop("Mounts", None), host.pop("Tmpfs", None))
+    automatic = {(c["Config"].get("Labels") or {}).get(SERVICE), name, short_id,
+                 c["Config"].get("Hostname")}
+    networks = {}
+    for net, endpoint in (c["NetworkSettings"].get("Networks") or {}).items():
+        networks[net] = {
+            "aliases": sorted(set(endpoint.get("Aliases") or []) - automatic),
+            "ipam": {k: v for k, v in (endpoint.get("IPAMConfig") or {}).items() if v},
+            "links": sorted(endpoint.get("Links") or []),
+            "driver_opts": endpoint.get("DriverOpts") or {},
+        }
+    return {
+        "name": name,
+        "running": c["State"]["Running"],
+        "config": config,
+        "host": host,
+        "mounts": mounts,
+        "networks": networks,
+    }
+
+
+def _size(text):
+    match = re.fullmatch(r"(\d+)([kmg]?)b?", text.lower())
+    return int(match.group(1)) * SIZE_UNITS[match.group(2)] if match else text
+
+
+def _tmpfs_options(text):
+    """The options of a HostConfig.Tmpfs entry, with its size in bytes and its mode in octal."""
+    options = {}
+    for option in filter(None, (text or "").split(",")):
+        key, _, value = option.partition("=")
+        if key == "size":
+            options["size"] = _size(value)
+        elif key == "mode":
+            options["mode"] = "%o" % int(value, 8)
+        else:
+            options[key] = value
+    return options
+
+
+def _mounts(c, binds, long_form, tmpfs):
+    table = {}
+    for m in c.get("Mounts") or []:
+        if m["Type"] == "tmpfs":
+            continue
+        entry = {"type": m["Type"], "read_only": not m["RW"]}
+        if m["Type"] == "volume":
+            entry["source"] = "<anonymous>" if _anonymous_volume(m["Name"]) else m["Name"]
+            entry["driver"] = m.get("Driver")
+        else:
+            entry["source"] = m["Source"]
+            entry["propagation"] = m.get("Propagation") or ""
+        table[m["Destination"]] = entry
+    for bind in binds or []:
+        parts = bind.split(":")
+        if len(parts) >= 3 and parts[1] in table:
+            table[parts[1]]["nocopy"] = "nocopy" in parts[2].split(",")
+    for m in long_form or []:
+        if m["Type"] == "tmpfs":
+            options = m.get("TmpfsOptions") or {}
+            entry = {"type": "tmpfs", "read_only": bool(m.get("ReadOnly"))}
+            if options.get("SizeBytes"):
+                entry["size"] = options["SizeBytes"]
+            if options.get("Mode"):
+                entry["mode"] = "%o" % options["Mode"]
+            table[m["Target"]] = entry
+        elif m["Target"] in table:
+            table[m["Target"]]["nocopy"] = bool((m.get("VolumeOptions") or {}).get("NoCopy"))
+    for target, text in (tmpfs or {}).items():
+        options = _tmpfs_options(text)
+        entry = {"type": "tmpfs", "read_only": options.pop("ro", None) is not None}
+        options.pop("rw", None)
+        entry.update(options)
+        table[target] = entry
+    for entry in table.values():
+        if entry["type"] == "volume":
+            entry.setdefault("nocopy", False)
+    return table
+
+
+def _assigned(config):
+    """Whether an IPAM pool is what the engine picks by itself when none is asked for."""
+    try:
+        subnet = ipaddress.ip_network(config.get("Subnet", ""))
+    except ValueError:
+        return False
+    gateway = config.get("Gateway")
+    return (any(subnet.subnet_of(pool) for pool in DEFAULT_POOLS if pool.version == subnet.version)
+            and gateway == str(subnet.network_address + 1)
+            and not config.get("IPRange") and not config.get("AuxiliaryAddresses"))
+
+
+def _network(n):
+    ipam = n.get("IPAM") or {}
+    return {
+        "driver": n.get("Driver"),
+        "scope": n.get("Scope"),
+        "enable_ipv6": n.get("EnableIPv6"),
+        "internal": n.get("Internal"),
+        "attachable": n.get("Attachable"),
+        "ingress": n.get("Ingress"),
+        "config_only": n.get("ConfigOnly"),
+        "config_from": (n.get("ConfigFrom") or {}).get("Network") or "",
+        "options": n.get("Options") or {},
+        "labels": _without_compose(n.get("Labels")),
+        "ipam": {
+            "driver": ipam.get("Driver"),
+            "options": ipam.get("Options") or {},
+            "config": ["<assigned by the engine>" if _assigned(c) else c for c in ipam.get("Config") or []],
+        },
+    }
+
+
+def _volume(v):
+    return {"driver": v.get("Driver"), "options": v.get("Options") or {},
+            "labels": _without_compose(v.get("Labels")), "scope": v.get("Scope")}
+
+
+def differences(before, after, path=""):
+    """Lines `PATH: VALUE -> VALUE`, one per leaf that differs; lists of differing length and
+    mappings' keys are compared whole at their own path."""
+    if isinstance(before, dict) and isinstance(after, dict):
+        found = []
+        for key in sorted(set(before) | set(after), key=str):
+            where = "%s.%s" % (path, key) if path else str(key)
+            if key not in after:
+                found.append("%s: %s -> (missing)" % (where, _show(before[key])))
+            elif key not in before:
+                found.append("%s: (missing) -> %s" % (where, _show(after[key])))
+            else:
+                found.extend(differences(before[key], after[key], where))
+        return found
+    if isinstance(before, list) and isinstance(after, list) and len(before) == len(after) and \
+            any(isinstance(x, (dict, list)) for x in before + after):
+        found = []
+        for i, (b, a) in enumerate(zip(before, after)):
+            found.extend(differences(b, a, "%s[%d]" % (path, i)))
+        return found
+    return [] if before == after else ["%s: %s -> %s" % (path, _show(before), _show(after))]
+
+
+def _show(value):
+    return json.dumps(value, sort_keys=True, ensure_ascii=False)
