@@ -12,6 +12,11 @@ Dropped or normalised, and why:
   `up` makes them anew.
 - compose's own labels (com.docker.compose.*) and the `affinity:container==` entry that compose
   puts into the environment of a container it recreates.
+- the place of an environment entry that the image holds unchanged (`docker image inspect`): the
+  engine puts the image's entries after the container's own, so such an entry moves when a file
+  leaves it out. The container's own entries keep their order.
+- the restart policy "" (none given), which is "no", and the network mode "default", which is
+  "bridge".
 - a hostname that is the container ID's prefix, and the network aliases that compose and the
   engine add: the service name, the container's name, its short ID and its hostname.
 - addresses the engine assigned: a container's address on a network where none was requested, its
@@ -59,7 +64,9 @@ def gather(docker, project):
         networks.update((c["NetworkSettings"].get("Networks") or {}).keys())
         volumes.update(m["Name"] for m in c.get("Mounts") or [] if m["Type"] == "volume")
     networks.difference_update(BUILTIN_NETWORKS)
+    images = sorted({c["Image"] for c in containers})
     return {"containers": containers, "names": names,
+            "images": {i["Id"]: i for i in inspect(("image",), images)},
             "networks": inspect(("network",), sorted(networks)),
             "volumes": inspect(("volume",), sorted(volumes))}
 
@@ -76,7 +83,8 @@ def state(raw):
         if labels.get(ONEOFF) == "True":
             continue
         key = labels.get(SERVICE) or _name(c)
-        services.setdefault(key, []).append((int(labels.get(NUMBER) or 0), _container(c, names)))
+        image = raw["images"].get(c["Image"], {})
+        services.setdefault(key, []).append((int(labels.get(NUMBER) or 0), _container(c, names, image)))
     return {
         "services": {key: {"containers": len(found), "settings": [s for _, s in sorted(found, key=lambda f: f[0])]}
                      for key, found in services.items()},
@@ -106,7 +114,7 @@ def _named(reference, names):
     return name + colon + options
 
 
-def _container(c, names):
+def _container(c, names, image):
     config = dict(c["Config"])
     host = dict(c["HostConfig"])
     short_id = c["Id"][:12]
@@ -114,12 +122,21 @@ def _container(c, names):
     if config.get("Hostname") == short_id:
         config["Hostname"] = "<the container ID's prefix>"
     config["Labels"] = _without_compose(config.get("Labels"))
-    config["Env"] = [e for e in config.get("Env") or [] if not e.startswith("affinity:container==")]
+    env = [e for e in config.get("Env") or [] if not e.startswith("affinity:container==")]
+    image_env = set((image.get("Config") or {}).get("Env") or [])
+    config["Env"] = {"own, in order": [e for e in env if e not in image_env],
+                     "as in the image": sorted(e for e in env if e in image_env)}
     config.pop("Volumes", None)
     for key in ("NetworkMode", "PidMode", "IpcMode"):
         if (host.get(key) or "").startswith("container:"):
             host[key] = "container:" + _named(host[key][len("container:"):], names)
     host["VolumesFrom"] = [_named(v, names) for v in host.get("VolumesFrom") or []]
+    if host.get("NetworkMode") == "default":
+        host["NetworkMode"] = "bridge"
+    policy = dict(host.get("RestartPolicy") or {})
+    if policy.get("Name") == "":
+        policy["Name"] = "no"
+    host["RestartPolicy"] = policy
     mounts = _mounts(c, host.pop("Binds", None), host.pop("Mounts", None), host.pop("Tmpfs", None))
     automatic = {(c["Config"].get("Labels") or {}).get(SERVICE), name, short_id,
                  c["Config"].get("Hostname")}

@@ -68,8 +68,17 @@ class RoundTrip(engine_case.EngineCase):
         self.variables = {"SAMPLE_DIR": self.sample,
                           "ENGINE_CGROUP_PARENT": self.engine.cgroup_parent}
 
-    # The project's own set-up before its first `up`, and its removal.
+    # The project's own set-up before its first `up` and after it, and its removal.
     def prepare(self):
+        pass
+
+    def after_up(self):
+        pass
+
+    def after_down(self):
+        pass
+
+    def after_bring_back(self, from_original):
         pass
 
     def remove_outside(self):
@@ -138,18 +147,22 @@ class RoundTrip(engine_case.EngineCase):
             if not compose_state.differences(before, compose_state.state(changed)):
                 missed.append(description)
 
-        first = raw["containers"][0]
+        # The containers of `docker-compose run` are left out by design.
+        kept = [i for i, c in enumerate(raw["containers"])
+                if (c["Config"].get("Labels") or {}).get(compose_state.ONEOFF) != "True"]
+        first = raw["containers"][kept[0]]
         for section, dropped in (("Config", {"Volumes"}), ("HostConfig", {"Binds", "Mounts", "Tmpfs"})):
             for key, value in first[section].items():
                 if key in dropped:
                     continue
                 for new in mutations(value):
                     def change(r, section=section, key=key, new=new):
-                        r["containers"][0][section][key] = new
+                        r["containers"][kept[0]][section][key] = new
                     check("%s.%s = %s" % (section, key, json.dumps(new)), change)
-        check("a container less", lambda r: r["containers"].pop())
-        check("a container stopped", lambda r: r["containers"][0]["State"].update(Running=False))
-        for c_index, c in enumerate(raw["containers"]):
+        check("a container less", lambda r: r["containers"].pop(kept[-1]))
+        check("a container stopped", lambda r: r["containers"][kept[0]]["State"].update(Running=False))
+        for c_index in kept:
+            c = raw["containers"][c_index]
             # tmpfs mounts are read from HostConfig, below.
             for index, mount in enumerate(c.get("Mounts") or []):
                 if mount["Type"] == "tmpfs":
@@ -213,6 +226,7 @@ class RoundTrip(engine_case.EngineCase):
     def bring_back(self, source, variables, down_with, down_variables):
         """Down from `down_with`, keeping the volumes; up from `source`."""
         self.compose(down_with, "down", variables=down_variables)
+        self.after_down()
         self.assertNothingButVolumesLeft()
         up = self.compose(source, "up", "-d", variables=variables, check=False)
         self.save("up-%s.log" % os.path.basename(source), (up.stdout + up.stderr).decode(errors="replace"))
@@ -220,6 +234,7 @@ class RoundTrip(engine_case.EngineCase):
             raise Failed("up -d from %s: exit status %d\n%s" % (source, up.returncode,
                                                                  up.stderr.decode(errors="replace")))
         self.assertNotIn(UNSET_VARIABLE, up.stderr.decode(errors="replace"))
+        self.after_bring_back(source == self.original)
 
     def changed_original(self):
         """The original file with one label more on its first service: a file that must fail."""
@@ -257,6 +272,7 @@ class RoundTrip(engine_case.EngineCase):
         self.addCleanup(self.compose, self.original, "down", "-v", "--remove-orphans",
                         variables=True, check=False)
         self.compose(self.original, "up", "-d", variables=True)
+        self.after_up()
         self.write_data()
         raw = self.capture()
         before = compose_state.state(raw)
@@ -298,7 +314,7 @@ class WiredTest(RoundTrip):
 
     def prepare(self):
         self.docker("network", "create", "wired-outside")
-        self.docker("run", "-d", "--name", "wired-outsider", "wired/app:1")
+        self.docker("run", "-d", "--name", "wired-outsider", "--network", "wired-outside", "wired/app:1")
 
     def remove_outside(self):
         self.docker("rm", "-f", "wired-outsider", check=False)
@@ -334,6 +350,24 @@ class ExtrasTest(RoundTrip):
         if not devices:
             self.fail("no block device in /dev for blkio_config")
         self.variables["BLOCK_DEVICE"] = "/dev/" + devices[0]
+
+    def run_loose(self):
+        self.docker("run", "-d", "--name", "extras-loose", "--label",
+                    "com.docker.compose.project=extras", "-e", "LOOSE=1", "extras/app:1")
+
+    def after_up(self):
+        self.run_loose()
+        self.compose(self.original, "run", "-d", "store", variables=True)
+
+    def after_bring_back(self, from_original):
+        if from_original:
+            self.run_loose()
+
+    def after_down(self):
+        # compose leaves alone a container that is not one of its services.
+        self.docker("rm", "-f", "extras-loose", check=False)
+
+    remove_outside = after_down
 
 
 if __name__ == "__main__":
