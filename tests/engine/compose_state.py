@@ -6,6 +6,9 @@ file decides is kept, whatever the engine or compose picks afresh on each `up` i
   gather(docker, project)   the raw inspections of the project's containers, networks and volumes
   state(raw)                the comparable state of those inspections
   differences(a, b)         one line per place where two states differ
+  blind_spots(raw)          the changes to those inspections that the state does not see, of a
+                            table that touches every setting it keeps: none, or the state is
+                            blind to something that it is meant to compare
 
 Dropped or normalised, and why:
 - IDs, timestamps, PIDs, paths under the engine's data root, health and restart counters: each
@@ -15,8 +18,9 @@ Dropped or normalised, and why:
 - the place of an environment entry that the image holds unchanged (`docker image inspect`): the
   engine puts the image's entries after the container's own, so such an entry moves when a file
   leaves it out. The container's own entries keep their order.
-- the restart policy "" (none given), which is "no", and the network mode "default", which is
-  "bridge".
+- the restart policy "" (none given), which is "no"; the network mode "default", which is
+  "bridge"; the isolation "", which is "default"; an empty list or mapping, which is null (the
+  docker client sends the one, compose the other).
 - a hostname that is the container ID's prefix, and the network aliases that compose and the
   engine add: the service name, the container's name, its short ID and its hostname.
 - addresses the engine assigned: a container's address on a network where none was requested, its
@@ -31,6 +35,7 @@ Dropped or normalised, and why:
 - container IDs inside NetworkMode, PidMode, IpcMode and VolumesFrom become container names.
 """
 
+import copy
 import ipaddress
 import json
 import re
@@ -51,13 +56,11 @@ def gather(docker, project):
     def inspect(kind, names):
         return json.loads(docker(*kind, "inspect", *names)) if names else []
 
-    ids = docker("ps", "-a", "-q", "--no-trunc", "--filter", "label=%s=%s" % (PROJECT, project))
-    containers = inspect((), sorted(ids.decode().split()))
-    names = {}
-    for line in docker("ps", "-a", "--no-trunc", "--format", "{{.ID}} {{.Names}}").decode().splitlines():
-        container_id, name = line.split(" ", 1)
-        names[container_id] = name
     label = "label=%s=%s" % (PROJECT, project)
+    ids = _lines(docker("ps", "-a", "-q", "--no-trunc", "--filter", label))
+    containers = inspect((), sorted(ids))
+    names = dict(line.split(" ", 1) for line in
+                 _lines(docker("ps", "-a", "--no-trunc", "--format", "{{.ID}} {{.Names}}")))
     networks = set(_lines(docker("network", "ls", "--filter", label, "--format", "{{.Name}}")))
     volumes = set(_lines(docker("volume", "ls", "--filter", label, "--format", "{{.Name}}")))
     for c in containers:
@@ -84,12 +87,15 @@ def state(raw):
             continue
         key = labels.get(SERVICE) or _name(c)
         image = raw["images"].get(c["Image"], {})
-        services.setdefault(key, []).append((int(labels.get(NUMBER) or 0), _container(c, names, image)))
+        number = int(labels.get(NUMBER) or 0)
+        services.setdefault(key, []).append((number, _container(c, names, image)))
     return {
-        "services": {key: {"containers": len(found), "settings": [s for _, s in sorted(found, key=lambda f: f[0])]}
+        "services": {key: {"containers": len(found),
+                           "settings": [s for _, s in sorted(found, key=lambda f: f[0])]}
                      for key, found in services.items()},
         "networks": {n["Name"]: _network(n) for n in raw["networks"]},
-        "volumes": {v["Name"]: _volume(v) for v in raw["volumes"] if not _anonymous_volume(v["Name"], v.get("Labels"))},
+        "volumes": {v["Name"]: _volume(v) for v in raw["volumes"]
+                    if not _anonymous_volume(v["Name"], v.get("Labels"))},
     }
 
 
@@ -133,6 +139,8 @@ def _container(c, names, image):
     host["VolumesFrom"] = [_named(v, names) for v in host.get("VolumesFrom") or []]
     if host.get("NetworkMode") == "default":
         host["NetworkMode"] = "bridge"
+    if host.get("Isolation") == "":
+        host["Isolation"] = "default"
     policy = dict(host.get("RestartPolicy") or {})
     if policy.get("Name") == "":
         policy["Name"] = "no"
@@ -151,11 +159,15 @@ def _container(c, names, image):
     return {
         "name": name,
         "running": c["State"]["Running"],
-        "config": config,
-        "host": host,
+        "config": _empty_as_null(config),
+        "host": _empty_as_null(host),
         "mounts": mounts,
         "networks": networks,
     }
+
+
+def _empty_as_null(settings):
+    return {k: None if v in ([], {}) else v for k, v in settings.items()}
 
 
 def _size(text):
@@ -245,7 +257,8 @@ def _network(n):
         "ipam": {
             "driver": ipam.get("Driver"),
             "options": ipam.get("Options") or {},
-            "config": ["<assigned by the engine>" if _assigned(c) else c for c in ipam.get("Config") or []],
+            "config": ["<assigned by the engine>" if _assigned(c) else c
+                       for c in ipam.get("Config") or []],
         },
     }
 
@@ -280,3 +293,117 @@ def differences(before, after, path=""):
 
 def _show(value):
     return json.dumps(value, sort_keys=True, ensure_ascii=False)
+
+
+def _changed(value):
+    """Changed copies of one inspect value, each of the value's own type."""
+    if isinstance(value, bool):
+        return [not value]
+    if isinstance(value, int):
+        return [value + 1]
+    if isinstance(value, str):
+        return [value + "-changed"]
+    if isinstance(value, dict):
+        return [dict(value, **{"org.example.changed": "1"})]
+    if isinstance(value, list):
+        return [value + ["CHANGED=1"]] + ([value[1:]] if value else [])
+    return ["changed"]
+
+
+def _changes(raw):
+    """(description, function that changes a copy of `raw`) for every setting the state keeps."""
+    kept = [i for i, c in enumerate(raw["containers"])
+            if (c["Config"].get("Labels") or {}).get(ONEOFF) != "True"]
+    if not kept:
+        return
+    first = kept[0]
+
+    def set_in(index, *path_and_value):
+        *path, key, value = path_and_value
+
+        def change(r):
+            target = r["containers"][index]
+            for part in path:
+                target = target[part]
+            target[key] = value
+        return change
+
+    # Every top-level setting of one container, but those read into the mount table.
+    for section, skipped in (("Config", {"Volumes"}), ("HostConfig", {"Binds", "Mounts", "Tmpfs"})):
+        for key, value in raw["containers"][first][section].items():
+            if key not in skipped:
+                for new in _changed(value):
+                    yield ("%s.%s = %s" % (section, key, _show(new)),
+                           set_in(first, section, key, new))
+    yield "a container less", lambda r: r["containers"].pop(kept[-1])
+    yield "a container stopped", set_in(first, "State", "Running", False)
+    for index in kept:
+        c = raw["containers"][index]
+        name = _name(c)
+        for m_index, m in enumerate(c.get("Mounts") or []):
+            if m["Type"] == "tmpfs":  # read from HostConfig
+                continue
+            changes = [("RW", not m["RW"])]
+            if m["Type"] == "volume":
+                changes.append(("Name", m["Name"] + "-changed"))
+            else:
+                changes.append(("Source", m["Source"] + "-changed"))
+                other = "rslave" if m["Propagation"] == "rshared" else "rshared"
+                changes.append(("Propagation", other))
+            for field, new in changes:
+                yield ("Mounts[%d].%s of %s" % (m_index, field, name),
+                       set_in(index, "Mounts", m_index, field, new))
+        host = c["HostConfig"]
+        for b_index, bind in enumerate(host.get("Binds") or []):
+            if bind.endswith(":nocopy"):
+                yield ("HostConfig.Binds[%d] of %s without nocopy" % (b_index, name),
+                       set_in(index, "HostConfig", "Binds", b_index, bind[:-len(":nocopy")]))
+        for m_index, m in enumerate(host.get("Mounts") or []):
+            if m["Type"] == "tmpfs":
+                size = (m.get("TmpfsOptions") or {}).get("SizeBytes") or 0
+                yield ("HostConfig.Mounts[%d] of %s, size" % (m_index, name),
+                       set_in(index, "HostConfig", "Mounts", m_index, "TmpfsOptions",
+                              {"SizeBytes": size + 1}))
+            elif m["Type"] == "volume":
+                nocopy = (m.get("VolumeOptions") or {}).get("NoCopy")
+                yield ("HostConfig.Mounts[%d] of %s, nocopy" % (m_index, name),
+                       set_in(index, "HostConfig", "Mounts", m_index, "VolumeOptions",
+                              {"NoCopy": not nocopy}))
+        for target, options in (host.get("Tmpfs") or {}).items():
+            yield ("HostConfig.Tmpfs[%s] of %s" % (target, name),
+                   set_in(index, "HostConfig", "Tmpfs", target,
+                          ",".join(filter(None, [options, "size=3m"]))))
+        for net, endpoint in (c["NetworkSettings"].get("Networks") or {}).items():
+            yield ("an alias on %s of %s" % (net, name),
+                   set_in(index, "NetworkSettings", "Networks", net, "Aliases",
+                          (endpoint.get("Aliases") or []) + ["changed"]))
+            yield ("an address on %s of %s" % (net, name),
+                   set_in(index, "NetworkSettings", "Networks", net, "IPAMConfig",
+                          dict(endpoint.get("IPAMConfig") or {}, IPv4Address="10.99.0.99")))
+    for kind, fields in (("networks", ("Options", "Labels", "Internal", "EnableIPv6", "IPAM")),
+                         ("volumes", ("Options", "Labels", "Driver"))):
+        for index, item in enumerate(raw[kind]):
+            if ANONYMOUS.match(item["Name"]):
+                continue
+            for field in fields:
+                if field == "IPAM":
+                    ipam = item["IPAM"] or {}
+                    pools = (ipam.get("Config") or []) + [{"Subnet": "10.99.0.0/24"}]
+                    new = dict(ipam, Config=pools)
+                else:
+                    new = _changed(item[field])[0]
+
+                def change(r, kind=kind, index=index, field=field, new=new):
+                    r[kind][index][field] = new
+                yield "%s %s's %s" % (kind, item["Name"], field), change
+
+
+def blind_spots(raw):
+    before = state(raw)
+    missed = []
+    for description, change in _changes(raw):
+        changed = copy.deepcopy(raw)
+        change(changed)
+        if not differences(before, state(changed)):
+            missed.append(description)
+    return missed

@@ -11,6 +11,7 @@ the module says why and exits with SKIP_CODE, which CTest reports as a skip.
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -106,6 +107,11 @@ class EngineCase(cli_test.CliTest):
             raise Failed("no engine in %r: run the test through CTest (ctest -L engine), whose "
                          "fixture starts it" % STATE_DIR)
         cls.engine = Engine(state)
+        # Temporary folders go inside the engine's, which the fixture's stop removes whole: an
+        # interrupted test leaves nothing there either.
+        work = os.path.join(state["ENGINE_DIR"], "tests")
+        os.makedirs(work, exist_ok=True)
+        tempfile.tempdir = work
 
     def clients(self):
         """(version, folder holding it as `docker`) for Debian's client and each other one here,
