@@ -244,7 +244,7 @@ class VaultTest(RoundTrip):
             ("store", "/var/lib/outside"), ("keeper", "/srv/labelled"), ("keeper", "/srv/named"))
 
     def prepare(self):
-        for folder in ("host", "shared", "bound"):
+        for folder in ("host", "shared", "bound", "cost$dir"):
             os.makedirs(os.path.join(self.sample, folder), exist_ok=True)
         self.engine.in_mount_namespace(
             "sh", "-c", 'mount --bind "$1" "$1" && mount --make-rshared "$1"', "sh",
