@@ -55,6 +55,8 @@ class Fields {
   void boolean(std::string_view key, std::optional<bool>& out) const;
   void texts(std::string_view key, std::vector<std::string>& out) const;
   void texts(std::string_view key, std::optional<std::vector<std::string>>& out) const;
+  // An array of arrays of texts.
+  void textLists(std::string_view key, std::vector<std::vector<std::string>>& out) const;
   void textMap(std::string_view key, TextMap& out) const;
   // The keys of an object whose values do not matter, such as ExposedPorts' {"80/tcp": {}}.
   void keys(std::string_view key, std::vector<std::string>& out) const;
