@@ -14,11 +14,10 @@ wineserver=/usr/lib/wine/wineserver
 
 case ${1:-} in
 start)
-  mkdir -p "$WINEPREFIX"
   "$wineserver" --persistent=60
-  # wineboot reports a failure for the 32-bit half that a 64-bit-only Wine lacks; that does not
-  # matter.
-  "$wine" wineboot --init >/dev/null 2>&1 || true
+  # The first listing of the tests has made the prefix, unless there was none to list. wineboot
+  # reports a failure for the 32-bit half that a 64-bit-only Wine lacks; that does not matter.
+  [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1 || true
   ;;
 stop)
   [ -d "$WINEPREFIX" ] || exit 0
