@@ -14,7 +14,8 @@ wineserver=/usr/lib/wine/wineserver
 
 case ${1:-} in
 start)
-  "$wineserver" --persistent=60
+  # Its output goes nowhere: ctest would wait for the server to close the test's own.
+  "$wineserver" --persistent=60 </dev/null >/dev/null 2>&1
   # The first listing of the tests has made the prefix, unless there was none to list. wineboot
   # reports a failure for the 32-bit half that a 64-bit-only Wine lacks; that does not matter.
   [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1 || true
