@@ -20,8 +20,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Header-only libraries of the build machine that the target may use as they are.
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/nlohmann_json CACHE PATH "")
 
-# Tests run the Windows programs through Wine; Debian installs its loader outside PATH.
+# Tests run the Windows programs through Wine (Debian installs its loader outside PATH), headless,
+# in a prefix of the build's own that a test fixture readies and removes (tests/CMakeLists.txt),
+# with no offer to install Mono or Gecko.
 find_program(WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE64})
+  set(RECOMPOSE_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${RECOMPOSE_WINE_PREFIX} WINEDEBUG=-all
+                                    WINEDLLOVERRIDES=mscoree,mshtml= ${WINE64})
 endif()

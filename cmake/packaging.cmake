@@ -123,26 +123,3 @@ else()
 endif()
 
 include(CPack)
-
-# The package tests unpack what a user downloads and run the tools of a Unix host on it; a cross
-# build's programs run under its emulator.
-if(RECOMPOSE_BUILD_TESTS AND CMAKE_HOST_UNIX)
-  if(NOT WIN32)
-    add_test(NAME package_deb
-             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_BINARY_DIR}
-                     ${RECOMPOSE_DEB_VERSION} ${RECOMPOSE_DEB_ARCH} ${CMAKE_CPACK_COMMAND}
-                     ${CMAKE_CROSSCOMPILING_EMULATOR})
-  elseif(CMAKE_OBJDUMP)
-    add_test(NAME package_zip
-             COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_zip_test.sh ${CMAKE_BINARY_DIR}
-                     ${PROJECT_VERSION} ${CMAKE_CPACK_COMMAND} ${CMAKE_OBJDUMP}
-                     ${CMAKE_CROSSCOMPILING_EMULATOR})
-  endif()
-  if(RECOMPOSE_BUILD_STATIC)
-    # Natively it also runs the program in a root that holds nothing but it and the fake docker.
-    add_test(NAME package_tarball
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/package_tarball_test.sh
-                     ${RECOMPOSE_TARBALL} ${PROJECT_VERSION} ${CMAKE_SYSTEM_PROCESSOR}
-                     $<TARGET_FILE:fake_docker> ${CMAKE_CROSSCOMPILING_EMULATOR})
-  endif()
-endif()

@@ -3,7 +3,7 @@
 what differs on Windows: lookup through PATHEXT and the current directory, batch files, wide
 command lines, line feeds without carriage returns, exit-status texts.
 
-Usage: cli_windows_test.py PROGRAM FAKE_DOCKER_DIR EMULATOR [unittest options]
+Usage: cli_windows_test.py PROGRAM FAKE_DOCKER_DIR EMULATOR... [-- unittest options]
 """
 
 import os
@@ -14,7 +14,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cli_test as base  # noqa: E402  (the scenario helpers and the expected templates)
 
-EMULATOR = ""
+EMULATOR = []
 NOT_FOUND = b'Error fetching container list: exec: "docker": executable file not found in %PATH%'
 RELATIVE = (b'Error fetching container list: exec: "docker": '
             b"cannot run executable found relative to current directory")
@@ -43,7 +43,7 @@ class WindowsCliTest(base.CliTest):
         environment.pop("NoDefaultCurrentDirectoryInExePath", None)
 
     def command(self, args, argv0):
-        return [EMULATOR, base.PROGRAM, *args], None
+        return [*EMULATOR, base.PROGRAM, *args], None
 
     def bin_dir(self, name, files=("docker.exe",)):
         """A directory holding copies of the fake client under the given names."""
@@ -199,5 +199,7 @@ class ConsoleTest(WindowsCliTest):
 
 if __name__ == "__main__":
     base.PROGRAM, base.FAKE_DIR = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    EMULATOR = sys.argv[3]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
+    rest = sys.argv[3:]
+    end = rest.index("--") if "--" in rest else len(rest)
+    EMULATOR = rest[:end]
+    unittest.main(argv=[sys.argv[0]] + rest[end + 1:], verbosity=2)

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/file_output.h"
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 #include "test_support.h"
 
 namespace recompose {

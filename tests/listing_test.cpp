@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support.h"
@@ -25,11 +27,19 @@ std::vector<std::string> readAll(LineReader& reader) {
   return lines;
 }
 
-TEST(ListingTemplate, AsksForTheFiveFields) {
-  EXPECT_EQ(kListingTemplate.size(), 109u);
-  EXPECT_EQ(kListingTemplate,
-            "{{.ID}} {{.Names}} {{.Image}} {{.Label \"com.docker.compose.project\"}} "
-            "{{.Label \"com.docker.stack.namespace\"}}");
+// The template's bytes are pinned once, by the whole-program tests (cli_test.py), which see what
+// the client is given. Here: the labels it asks for are the two that the grouping reads.
+TEST(ListingTemplate, NamesExactlyTheTwoLabelConstants) {
+  std::vector<std::string_view> labels;
+  constexpr std::string_view kOpen = "{{.Label \"", kClose = "\"}}";
+  for (std::size_t at = kListingTemplate.find(kOpen); at != std::string_view::npos;
+       at = kListingTemplate.find(kOpen, at)) {
+    at += kOpen.size();
+    std::size_t end = kListingTemplate.find(kClose, at);
+    ASSERT_NE(end, std::string_view::npos);
+    labels.push_back(kListingTemplate.substr(at, end - at));
+  }
+  EXPECT_THAT(labels, ElementsAre(kProjectLabel, kStackNamespaceLabel));
 }
 
 struct LinesCase {

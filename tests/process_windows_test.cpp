@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "inventory/listing.h"
 #include "platform/process.h"
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -24,9 +25,6 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-const std::string kListingTemplate =
-    R"({{.ID}} {{.Names}} {{.Image}} {{.Label "com.docker.compose.project"}} )"
-    R"({{.Label "com.docker.stack.namespace"}})";
 const std::string kSpecInspectionTemplate =
     R"({{range .Config.Env}}{{printf "%s " .}}{{end}} )"
     R"({{range $key, $value := .NetworkSettings.Networks}}{{$key}} {{end}})";
@@ -221,7 +219,7 @@ const std::vector<std::string> kHardArguments = {
     R"(\\server\share\)",
     "line\nbreak",
     "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\xb3",
-    kListingTemplate,
+    std::string(kListingTemplate),
     kSpecInspectionTemplate,
     kInjection,
 };
@@ -248,7 +246,7 @@ TEST_F(ProcessTest, ArgumentsReachAProgramThroughABatchFileUnchanged) {
       "x!PATH!y",
       R"(trailing\)",
       "caf\xc3\xa9",
-      kListingTemplate,
+      std::string(kListingTemplate),
       R"([{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},{{json $key}}{{end}}])",
       R"(a"b"c)",
       "c1",

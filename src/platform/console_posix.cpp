@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/console.h"
-#include "platform/posix_io.h"
+#include "platform/io_posix.h"
 
 namespace recompose {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "platform/console.h"
-#include "platform/windows_io.h"
-#include "platform/windows_text.h"
+#include "platform/io_windows.h"
+#include "platform/text_windows.h"
 
 namespace recompose {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "platform/file_output.h"
-#include "platform/posix_io.h"
+#include "platform/io_posix.h"
 
 namespace recompose {
 

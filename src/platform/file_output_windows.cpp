@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "platform/file_output.h"
-#include "platform/windows_io.h"
-#include "platform/windows_text.h"
+#include "platform/io_windows.h"
+#include "platform/text_windows.h"
 
 namespace recompose {
 

@@ -13,7 +13,7 @@
 
 #include "platform/process.h"
 #include "platform/process_core.h"
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 
 namespace recompose {
 

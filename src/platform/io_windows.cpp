@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/windows_io.h"
+#include "platform/io_windows.h"
 
 namespace recompose {
 

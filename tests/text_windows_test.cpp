@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// UTF-8 and UTF-16 at the edge of the Windows API.
+// UTF-8 and Windows' wide strings, and the system's error texts. The conversions themselves are
+// tested on every platform (utf16_test.cpp).
 
-#include "platform/windows_text.h"
+#include "platform/text_windows.h"
 
 #include <windows.h>
 
@@ -10,26 +11,10 @@
 namespace recompose {
 namespace {
 
-TEST(ToWide, ConvertsValidUtf8) {
-  EXPECT_EQ(toWide(""), std::wstring());
+TEST(ToWide, ConvertsValidUtf8AndRefusesTheRest) {
   EXPECT_EQ(toWide("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x90\xb3"),
             std::wstring(L"a\u00e9\u20ac\xd83d\xdc33"));
-}
-
-TEST(ToWide, RefusesWhatIsNotUtf8) {
-  const char* cases[] = {
-      "\xff",              // never a UTF-8 byte
-      "\x80",              // continuation without a lead
-      "\xc3",              // cut short
-      "\xe2\x82",          // cut short
-      "\xc0\xaf",          // overlong
-      "\xe0\x80\xaf",      // overlong
-      "\xed\xa0\x80",      // an encoded surrogate
-      "\xf4\x90\x80\x80",  // beyond U+10FFFF
-      "ok\xe2\x28\xa1",    // bad continuation
-  };
-  for (const char* text : cases)
-    EXPECT_FALSE(toWide(text)) << text;
+  EXPECT_FALSE(toWide("ok\xe2\x28\xa1"));
 }
 
 TEST(ToWideForDisplay, ReplacesBadBytes) {
@@ -42,7 +27,6 @@ TEST(ToUtf8, KeepsEveryCodeUnit) {
   EXPECT_EQ(toUtf8(std::wstring(L"\xd83d"
                                 L"x")),
             "\xed\xa0\xbdx");
-  EXPECT_EQ(toUtf8(std::wstring(L"\xdc33")), "\xed\xb0\xb3");
 }
 
 TEST(SystemErrorText, EndsWithoutALineBreak) {

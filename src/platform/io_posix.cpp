@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "platform/posix_io.h"
+#include "platform/io_posix.h"
 
 #include <errno.h>
 #include <unistd.h>

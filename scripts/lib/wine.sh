@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# The Wine prefix of the Windows build's tests, as a CTest fixture: `start` readies the prefix
+# named by WINEPREFIX and a server that every test program shares, instead of one start each;
+# `stop` ends the server and removes the prefix and the server's folder. The server outlives the
+# start, so it ends by itself a while after the last program: an interrupted run leaves none.
+# Usage: scripts/lib/wine.sh start|stop   (WINEPREFIX set)
+set -euo pipefail
+: "${WINEPREFIX:?names the prefix}"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Debian installs Wine's loader and server outside PATH.
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+case ${1:-} in
+start)
+  # Its output goes nowhere: ctest would wait for the server to close the test's own.
+  "$wineserver" --persistent=60 </dev/null >/dev/null 2>&1
+  # The first listing of the tests has made the prefix, unless there was none to list. wineboot
+  # reports a failure for the 32-bit half that a 64-bit-only Wine lacks; that does not matter.
+  [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1 || true
+  ;;
+stop)
+  [ -d "$WINEPREFIX" ] || exit 0
+  # The server keeps its socket in /tmp/wine-XXXXXX/server-DEV-INODE, named by the prefix's device
+  # and inode (both in hexadecimal); that folder is the fixture's to remove too.
+  server_dir="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  for dir in /tmp/wine-*/"$server_dir"; do
+    [ -d "$dir" ] || continue
+    rm -rf "$dir"
+    rmdir "$(dirname "$dir")" 2>/dev/null || true # unless another server still uses it
+  done
+  ;;
+*)
+  echo "usage: $0 start|stop" >&2
+  exit 2
+  ;;
+esac
