@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <deque>
 #include <functional>
 #include <string>
@@ -679,6 +681,26 @@ Stack richStack() {
   oneoff.Labels[std::string(compose_label::kOneoff)] = "True";
   oneoff.Name = "shop_api_run_0123456789ab";
   return s;
+}
+
+class RecreateFileOutput : public test_support::TempDirTest {};
+
+TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
+  Stack stack;
+  stack.add("web");
+  const std::filesystem::path file = dir_ / "out.yml";
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
+  const Status written = exportRecreatedStack("shop", stack.details, file.string());
+  ASSERT_TRUE(written.ok()) << written.error().message;
+  EXPECT_EQ(test_support::readFile(file), kWebOnly);
+
+  const std::filesystem::path missing = dir_ / "missing" / "out.yml";
+  const Status failed = exportRecreatedStack("shop", stack.details, missing.string());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(failed.error().message,
+              testing::StartsWith("error writing to file " + missing.string() + ": open " +
+                                  missing.string() + ": "));
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
 // Runs `docker-compose -f FILE -p shop config -q`, when docker-compose is on PATH.
