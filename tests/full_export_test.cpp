@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -276,6 +278,14 @@ const ServiceCase kServiceCases[] = {
          "    oom_kill_disable: true\n    oom_score_adj: -500\n    pids_limit: 100\n"
          "    shm_size: 256m\n    ulimits:\n      nofile:\n        hard: 2048\n        soft: 1024\n"
          "      nproc: 512\n")},
+    {"a CPU count that cpus: cannot hold, in deploy limits with the memory as a text",
+     [](Stack&, ContainerDetails& c) {
+       c.NanoCpus = 1'001'000'000;
+       c.Memory = 100'000'000;
+       c.MemoryReservation = 50 * 1024 * 1024;
+     },
+     web("    deploy:\n      resources:\n        limits:\n          cpus: 1.0010000005\n"
+         "          memory: \"100000000\"\n    image: shop/app:1\n    mem_reservation: 50m\n")},
     {"a swap limit twice the memory is the engine's",
      [](Stack&, ContainerDetails& c) {
        c.Memory = 512 * 1024 * 1024;
@@ -679,6 +689,26 @@ Stack richStack() {
   oneoff.Labels[std::string(compose_label::kOneoff)] = "True";
   oneoff.Name = "shop_api_run_0123456789ab";
   return s;
+}
+
+class RecreateFileOutput : public test_support::TempDirTest {};
+
+TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
+  Stack stack;
+  stack.add("web");
+  const std::filesystem::path file = dir_ / "out.yml";
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
+  const Status written = exportRecreatedStack("shop", stack.details, file.string());
+  ASSERT_TRUE(written.ok()) << written.error().message;
+  EXPECT_EQ(test_support::readFile(file), kWebOnly);
+
+  const std::filesystem::path missing = dir_ / "missing" / "out.yml";
+  const Status failed = exportRecreatedStack("shop", stack.details, missing.string());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(failed.error().message,
+              testing::StartsWith("error writing to file " + missing.string() + ": open " +
+                                  missing.string() + ": "));
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
 // Runs `docker-compose -f FILE -p shop config -q`, when docker-compose is on PATH.
