@@ -286,6 +286,21 @@ const ServiceCase kServiceCases[] = {
      },
      web("    deploy:\n      resources:\n        limits:\n          cpus: 1.0010000005\n"
          "          memory: \"100000000\"\n    image: shop/app:1\n    mem_reservation: 50m\n")},
+    {"device requests in deploy reservations with the memory reservation",
+     [](Stack&, ContainerDetails& c) {
+       c.DeviceRequests = {{"", -1, {}, {{"gpu"}, {"compute"}}, {}},
+                           {"nvidia", 0, {"0", "1"}, {{"gpu", "utility"}}, {{"mode", "x"}}}};
+       c.MemoryReservation = 64 * 1024 * 1024;
+       c.Memory = 128 * 1024 * 1024;
+     },
+     web("    deploy:\n      resources:\n        reservations:\n          devices:\n"
+         "          - capabilities:\n            - gpu\n            count: all\n"
+         "          - capabilities:\n            - gpu\n            - utility\n            count: "
+         "0\n"
+         "            device_ids:\n            - \"0\"\n            - \"1\"\n            driver: "
+         "nvidia\n"
+         "            options:\n              mode: x\n          memory: 64m\n"
+         "    image: shop/app:1\n    mem_limit: 128m\n")},
     {"a swap limit twice the memory is the engine's",
      [](Stack&, ContainerDetails& c) {
        c.Memory = 512 * 1024 * 1024;
@@ -683,6 +698,7 @@ Stack richStack() {
   worker.BlkioDeviceReadBps = {{"/dev/sda", 1048576}};
   worker.BlkioDeviceWriteIOps = {{"/dev/sda", 100}};
   worker.Networks[0].LinkLocalIPs = {"169.254.1.1"};
+  worker.DeviceRequests = {{"nvidia", 1, {}, {{"gpu"}}, {}}};
   worker.Networks[0].Links = {"shop_db_1:db", "shop_db_1:shop_db_1", "outside:out"};
 
   ContainerDetails& oneoff = s.add("api", 3);

@@ -20,6 +20,35 @@ void addBytes(MappingBuilder& out, std::string_view key, std::int64_t bytes) {
   }
 }
 
+// The same, always as a text, as deploy.resources wants it; nothing for zero.
+void addByteText(MappingBuilder& out, std::string_view key, std::int64_t bytes) {
+  if (bytes <= 0) return;
+  const std::string size = composeByteSize(bytes);
+  out.madeText(key, size.empty() ? std::to_string(bytes) : size);
+}
+
+// docker-compose 1.29.2 takes one set of capabilities per device request, and a missing count
+// as "all", so the count is always written.
+YamlNode deviceRequests(TextStore& store, const std::vector<DeviceRequest>& requests) {
+  YamlSequence items;
+  for (const DeviceRequest& request : requests) {
+    MappingBuilder item(store);
+    if (!request.Capabilities.empty() && !request.Capabilities.front().empty()) {
+      item.uniqueList("capabilities", request.Capabilities.front());
+    }
+    if (request.Count < 0) {
+      item.text("count", "all");
+    } else {
+      item.integer("count", request.Count);
+    }
+    item.uniqueList("device_ids", request.DeviceIDs);
+    if (!request.Driver.empty()) item.text("driver", request.Driver);
+    item.textMap("options", request.Options);
+    items.push_back({item.take()});
+  }
+  return {std::move(items)};
+}
+
 void addPositive(MappingBuilder& out, std::string_view key, std::int64_t value) {
   if (value > 0) out.integer(key, value);
 }
@@ -80,27 +109,33 @@ void addBlkio(const ContainerDetails& container, MappingBuilder& out) {
 void addLimits(const ServiceSource& source, MappingBuilder& out) {
   const ContainerDetails& container = source.container;
   // A CPU count that `cpus:` cannot hold goes to deploy.resources.limits, which docker-compose
-  // reads into cpus and mem_limit both, so the memory limit goes there with it.
+  // reads into cpus and mem_limit both, so the memory limit goes there with it. Device requests
+  // go to deploy.resources.reservations, which it reads into mem_reservation as well.
   const std::string cpus = container.NanoCpus > 0 ? composeCpus(container.NanoCpus) : std::string();
-  if (container.NanoCpus > 0 && cpus.empty()) {
+  const bool deployLimits = container.NanoCpus > 0 && cpus.empty();
+  const bool deployReservations = !container.DeviceRequests.empty();
+  MappingBuilder resources(out.store());
+  if (deployLimits) {
     MappingBuilder limits(out.store());
     limits.node("cpus", {YamlNumber{out.store().made(composeDeployCpus(container.NanoCpus))}});
-    // Here the memory must be a text.
-    if (container.Memory > 0) {
-      const std::string size = composeByteSize(container.Memory);
-      limits.madeText("memory", size.empty() ? std::to_string(container.Memory) : size);
-    }
-    MappingBuilder resources(out.store());
+    addByteText(limits, "memory", container.Memory);
     resources.mapping("limits", std::move(limits));
-    MappingBuilder deploy(out.store());
-    deploy.mapping("resources", std::move(resources));
-    out.mapping("deploy", std::move(deploy));
   } else {
     if (!cpus.empty()) out.node("cpus", {YamlNumber{out.store().made(cpus)}});
     if (container.Memory > 0) addBytes(out, "mem_limit", container.Memory);
   }
-  if (container.MemoryReservation > 0) {
+  if (deployReservations) {
+    MappingBuilder reservations(out.store());
+    addByteText(reservations, "memory", container.MemoryReservation);
+    reservations.node("devices", deviceRequests(out.store(), container.DeviceRequests));
+    resources.mapping("reservations", std::move(reservations));
+  } else if (container.MemoryReservation > 0) {
     addBytes(out, "mem_reservation", container.MemoryReservation);
+  }
+  if (!resources.empty()) {
+    MappingBuilder deploy(out.store());
+    deploy.mapping("resources", std::move(resources));
+    out.mapping("deploy", std::move(deploy));
   }
   // The engine doubles a memory limit into the swap limit when none is given.
   const std::int64_t swap = container.MemorySwap;
