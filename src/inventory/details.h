@@ -257,7 +257,7 @@ struct StackDetails {
   std::vector<ImageDetails> Images;          // each distinct image once
   std::vector<NetworkDetails> Networks;      // the user networks the containers use
   std::vector<VolumeDetails> Volumes;        // the named volumes they use
-  std::string DefaultLogDriver;              // `docker info`'s LoggingDriver
+  std::string DefaultLogDriver;              // `docker info`'s LoggingDriver; empty: unknown
 };
 
 }  // namespace recompose

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: Apache-2.0
+// `docker image inspect`: the defaults that an image gives its containers.
+
+#include "inventory/details_decoding.h"
+#include "inventory/json_fields.h"
+
+namespace recompose {
+
+namespace {
+
+using json_fields::Fields;
+
+void decodeImage(const Fields& element, ImageDetails& image) {
+  element.text("Id", image.Id);
+  const Fields config = element.object("Config");
+  config.texts("Env", image.Env);
+  config.words("Cmd", image.Cmd);
+  config.words("Entrypoint", image.Entrypoint);
+  config.text("WorkingDir", image.WorkingDir);
+  config.text("User", image.User);
+  config.textMap("Labels", image.Labels);
+  config.keys("ExposedPorts", image.ExposedPorts);
+  config.keys("Volumes", image.Volumes);
+  config.healthcheck("Healthcheck", image.Healthcheck);
+  config.signal("StopSignal", image.StopSignal);
+}
+
+}  // namespace
+
+Result<std::vector<ImageDetails>> decodeImageDetails(std::string_view output, std::size_t first) {
+  return json_fields::decodeArray<ImageDetails>("docker image inspect", "image", output, first,
+                                                decodeImage);
+}
+
+}  // namespace recompose

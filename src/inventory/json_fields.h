@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// Reading the records of the full inspections out of parsed JSON: typed fields by key, a null or
+// absent key read as empty, and the first value of a wrong type kept as the one fault, with its
+// path. For the inventory's decoders only: it brings in the JSON library, which only this
+// library links.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "inventory/details.h"
+#include "inventory/json_array.h"
+
+namespace recompose::json_fields {
+
+using Json = nlohmann::json;
+
+// The first wrong value met in one element: its path and what is wrong with it,
+// "HostConfig.Ulimits[1].Soft is not a number".
+struct Fault {
+  std::string text;
+  bool found() const { return !text.empty(); }
+};
+
+// One JSON object and its place in the element, for its fields to be read into a record. Reading
+// a field that is absent or null leaves the target as it was (empty, its default, or no value);
+// reading one of the wrong type records a fault, and once a fault is recorded every read leaves
+// its target alone. A Fields made for a value that is absent, null or not an object reads
+// nothing. A Fields refers to its parent: it lives inside the parent's lifetime.
+class Fields {
+ public:
+  // The element itself, which the caller has checked to be an object.
+  Fields(const Json& element, Fault& fault) : object_(&element), fault_(&fault) {}
+
+  bool faulted() const { return fault_->found(); }
+  // Whether the object has `key`, null or not.
+  bool has(std::string_view key) const { return object_ && object_->contains(key); }
+
+  // The raw value at `key`: null when it is absent or null, or once a fault is recorded.
+  const Json* value(std::string_view key) const { return find(key); }
+
+  Fields object(std::string_view key) const;
+  void text(std::string_view key, std::string& out) const;
+  void integer(std::string_view key, std::int64_t& out) const;
+  void integer(std::string_view key, std::optional<std::int64_t>& out) const;
+  void boolean(std::string_view key, bool& out) const;
+  void boolean(std::string_view key, std::optional<bool>& out) const;
+  void texts(std::string_view key, std::vector<std::string>& out) const;
+  void texts(std::string_view key, std::optional<std::vector<std::string>>& out) const;
+  void textMap(std::string_view key, TextMap& out) const;
+  // The keys of an object whose values do not matter, such as ExposedPorts' {"80/tcp": {}}.
+  void keys(std::string_view key, std::vector<std::string>& out) const;
+  // A command's words: an array of texts, or, as podman 4 gives an entrypoint, one text of the
+  // words joined by blanks, which reads back as the list it was unless a word held a blank. An
+  // empty text is no command.
+  void words(std::string_view key, std::optional<std::vector<std::string>>& out) const;
+  // A signal by name, or by number as podman gives it, then written in decimal.
+  void signal(std::string_view key, std::string& out) const;
+  void healthcheck(std::string_view key, std::optional<HealthConfig>& out) const;
+
+  // Calls each(Fields) for every element of an array of objects.
+  template <typename Each>
+  void objects(std::string_view key, Each each) const {
+    const Json* array = arrayAt(key);
+    if (!array) return;
+    for (std::size_t i = 0; i < array->size() && !faulted(); ++i) {
+      const Json& item = (*array)[i];
+      if (!item.is_object()) {
+        Fields(nullptr, this, key, i, fault_).fail({}, "is not an object");
+        return;
+      }
+      each(Fields(&item, this, key, i, fault_));
+    }
+  }
+
+  // Calls each(name) for every member of this object, in the document's order.
+  template <typename Each>
+  void eachKey(Each each) const {
+    if (!object_) return;
+    for (auto member = object_->begin(); member != object_->end() && !faulted(); ++member)
+      each(std::string_view(member.key()));
+  }
+
+  // Records a fault at `key` of this object (the object itself when `key` is empty).
+  void fail(std::string_view key, const char* what) const;
+
+ private:
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+
+  Fields(const Json* object, const Fields* parent, std::string_view key, std::size_t index,
+         Fault* fault)
+      : object_(object), parent_(parent), key_(key), index_(index), fault_(fault) {}
+
+  // The value at `key`, or null when it is absent, null, or nothing is read any more.
+  const Json* find(std::string_view key) const;
+  const Json* arrayAt(std::string_view key) const;
+  const Json* objectAt(std::string_view key) const;
+  void appendPath(std::string& path) const;
+
+  const Json* object_ = nullptr;
+  const Fields* parent_ = nullptr;
+  std::string_view key_;
+  std::size_t index_ = kNoIndex;
+  Fault* fault_;
+};
+
+// Decodes the whole output of one batch inspection, `command` (for errors: "docker inspect"),
+// that prints a JSON array of objects, one `noun` each ("container"), into records by
+// decodeOne(Fields, Record&). Element `first` of the numbering is the first of this output.
+// Errors: "COMMAND: output is not JSON", "COMMAND: NOUN 3 is not an object",
+// "COMMAND: NOUN 3: PATH is not a string".
+template <typename Record, typename DecodeOne>
+Result<std::vector<Record>> decodeArray(std::string_view command, std::string_view noun,
+                                        std::string_view output, std::size_t first,
+                                        DecodeOne decodeOne);
+
+// Parses one element's text; false when it is not JSON.
+bool parseElement(std::string_view text, Json& element);
+Error elementError(std::string_view command, std::string_view noun, std::size_t number,
+                   std::string_view reason, bool inside);
+
+template <typename Record, typename DecodeOne>
+Result<std::vector<Record>> decodeArray(std::string_view command, std::string_view noun,
+                                        std::string_view output, std::size_t first,
+                                        DecodeOne decodeOne) {
+  Result<std::vector<std::string_view>> texts = splitJsonArray(output);
+  if (!texts.ok()) return errorIn(command, texts.error().message);
+  std::vector<Record> records;
+  records.reserve(texts.value().size());
+  // Every element's syntax is checked before any shape: output that is not JSON is reported as
+  // such wherever the first wrongly typed value stands.
+  std::optional<Error> shapeError;
+  Json element;
+  for (std::size_t i = 0; i < texts.value().size(); ++i) {
+    if (!parseElement(texts.value()[i], element)) return errorIn(command, "output is not JSON");
+    if (shapeError) continue;
+    const std::size_t number = first + i;
+    if (!element.is_object()) {
+      shapeError = elementError(command, noun, number, "is not an object", false);
+      continue;
+    }
+    Fault fault;
+    Record record;
+    decodeOne(Fields(element, fault), record);
+    if (fault.found()) {
+      shapeError = elementError(command, noun, number, fault.text, true);
+      continue;
+    }
+    records.push_back(std::move(record));
+  }
+  if (shapeError) return *shapeError;
+  return records;
+}
+
+}  // namespace recompose::json_fields
