@@ -415,6 +415,20 @@ TEST(DecodeDetails, NullOrAbsentReadsAsEmptyOrNoValue) {
   EXPECT_EQ(some.value()[0].Networks[0].NetworkID, "");
 }
 
+// As the engine prints a container made with --gpus all and --volume-driver.
+TEST(DecodeDetails, ReadsDeviceRequestsAndTheVolumeDriver) {
+  Result<std::vector<ContainerDetails>> decoded = decodeContainerDetails(
+      R"([{"HostConfig":{"VolumeDriver":"local","DeviceRequests":[{"Driver":"","Count":-1,)"
+      R"("DeviceIDs":null,"Capabilities":[["gpu"],null,["a","b"]],"Options":{}},)"
+      R"({"Driver":"nvidia","Count":0,"DeviceIDs":["0","1"],"Capabilities":null,)"
+      R"("Options":{"x":"y"}}]}}])");
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  EXPECT_EQ(decoded.value()[0].VolumeDriver, "local");
+  EXPECT_THAT(decoded.value()[0].DeviceRequests,
+              ElementsAre(DeviceRequest{"", -1, {}, {{"gpu"}, {}, {"a", "b"}}, {}},
+                          DeviceRequest{"nvidia", 0, {"0", "1"}, {}, {{"x", "y"}}}));
+}
+
 TEST(DecodeDetails, PodmansEntrypointTextSplitsAtBlanks) {
   Result<std::vector<ContainerDetails>> decoded = decodeContainerDetails(
       R"([{"Config":{"Entrypoint":"/bin/sh -c","StopSignal":9}},{"Config":{"Entrypoint":""}}])");
@@ -531,6 +545,15 @@ INSTANTIATE_TEST_SUITE_P(
                       "docker inspect: container 1: Config.StopSignal is not a string"},
         MalformedCase{"entrypoint a number", R"([{"Config":{"Entrypoint":1}}])",
                       "docker inspect: container 1: Config.Entrypoint is not an array"},
+        MalformedCase{"capabilities not lists",
+                      R"([{"HostConfig":{"DeviceRequests":[{"Capabilities":["gpu"]}]}}])",
+                      "docker inspect: container 1: HostConfig.DeviceRequests[0].Capabilities[0] "
+                      "is not an array"},
+        MalformedCase{
+            "capability a number",
+            R"([{"HostConfig":{"DeviceRequests":[{"Capabilities":[["gpu",1]]}]}}])",
+            "docker inspect: container 1: HostConfig.DeviceRequests[0].Capabilities[0][1] "
+            "is not a string"},
         MalformedCase{"first fault wins", R"([{"Id":1,"Name":2},{"Id":3}])",
                       "docker inspect: container 1: Id is not a string"}),
     NameBy<&MalformedCase::name>());

@@ -135,6 +135,17 @@ struct ThrottleDevice {
   bool operator==(const ThrottleDevice&) const = default;
 };
 
+// HostConfig.DeviceRequests[i]: devices asked of a driver, such as GPUs (--gpus).
+struct DeviceRequest {
+  std::string Driver;
+  std::int64_t Count = 0;  // -1: all
+  std::vector<std::string> DeviceIDs;
+  std::vector<std::vector<std::string>> Capabilities;  // any one of these sets: [["gpu"]]
+  TextMap Options;
+
+  bool operator==(const DeviceRequest&) const = default;
+};
+
 // One container of `docker inspect`, whole enough to recreate it.
 struct ContainerDetails {
   std::string Id;
@@ -226,6 +237,10 @@ struct ContainerDetails {
   // Mounts, and NetworkSettings.Networks in the client's order
   std::vector<MountPoint> MountPoints;
   std::vector<Endpoint> Networks;
+
+  // HostConfig, read for compose's volume_driver and deploy.resources.reservations.devices
+  std::string VolumeDriver;
+  std::vector<DeviceRequest> DeviceRequests;
 
   bool operator==(const ContainerDetails&) const = default;
 };
