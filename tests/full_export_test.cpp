@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <deque>
 #include <functional>
 #include <string>
@@ -216,8 +218,11 @@ const ServiceCase kServiceCases[] = {
      web("    healthcheck:\n      retries: 5\n      start_period: 1m30s\n      test:\n"
          "      - CMD\n      - wget\n      - -q\n      - localhost\n      timeout: 1s500ms\n"
          "    image: shop/app:1\n")},
-    {"healthcheck NONE is disable, the image's timings kept",
-     [](Stack&, ContainerDetails& c) { c.Healthcheck->Test = {"NONE"}; },
+    {"healthcheck NONE is disable alone, which docker-compose takes with no other key",
+     [](Stack&, ContainerDetails& c) {
+       c.Healthcheck->Test = {"NONE"};
+       c.Healthcheck->Retries = 9;
+     },
      web("    healthcheck:\n      disable: true\n    image: shop/app:1\n")},
     {"ports in short form, ranges as held, IPv6 in brackets, TCP without its protocol",
      [](Stack&, ContainerDetails& c) {
@@ -289,6 +294,7 @@ const ServiceCase kServiceCases[] = {
        c.Devices = {{"/dev/fuse", "/dev/fuse", "rwm"}, {"/dev/sda", "/dev/xvda", "r"}};
        c.GroupAdd = {"audio"};
        c.Sysctls = {{"net.core.somaxconn", "1024"}};
+       c.SecurityOpt.push_back("label=disable");
        c.PidMode = "host";
        c.IpcMode = "shareable";
        c.UsernsMode = "host";
@@ -675,6 +681,26 @@ Stack richStack() {
   oneoff.Labels[std::string(compose_label::kOneoff)] = "True";
   oneoff.Name = "shop_api_run_0123456789ab";
   return s;
+}
+
+class RecreateFileOutput : public test_support::TempDirTest {};
+
+TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
+  Stack stack;
+  stack.add("web");
+  const std::filesystem::path file = dir_ / "out.yml";
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
+  const Status written = exportRecreatedStack("shop", stack.details, file.string());
+  ASSERT_TRUE(written.ok()) << written.error().message;
+  EXPECT_EQ(test_support::readFile(file), kWebOnly);
+
+  const std::filesystem::path missing = dir_ / "missing" / "out.yml";
+  const Status failed = exportRecreatedStack("shop", stack.details, missing.string());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(failed.error().message,
+              testing::StartsWith("error writing to file " + missing.string() + ": open " +
+                                  missing.string() + ": "));
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
 }
 
 // Runs `docker-compose -f FILE -p shop config -q`, when docker-compose is on PATH.
