@@ -6,9 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -278,6 +278,14 @@ const ServiceCase kServiceCases[] = {
          "    oom_kill_disable: true\n    oom_score_adj: -500\n    pids_limit: 100\n"
          "    shm_size: 256m\n    ulimits:\n      nofile:\n        hard: 2048\n        soft: 1024\n"
          "      nproc: 512\n")},
+    {"a CPU count that cpus: cannot hold, in deploy limits with the memory as a text",
+     [](Stack&, ContainerDetails& c) {
+       c.NanoCpus = 1'001'000'000;
+       c.Memory = 100'000'000;
+       c.MemoryReservation = 50 * 1024 * 1024;
+     },
+     web("    deploy:\n      resources:\n        limits:\n          cpus: 1.0010000005\n"
+         "          memory: \"100000000\"\n    image: shop/app:1\n    mem_reservation: 50m\n")},
     {"a swap limit twice the memory is the engine's",
      [](Stack&, ContainerDetails& c) {
        c.Memory = 512 * 1024 * 1024;

@@ -85,7 +85,11 @@ void addLimits(const ServiceSource& source, MappingBuilder& out) {
   if (container.NanoCpus > 0 && cpus.empty()) {
     MappingBuilder limits(out.store());
     limits.node("cpus", {YamlNumber{out.store().made(composeDeployCpus(container.NanoCpus))}});
-    if (container.Memory > 0) addBytes(limits, "memory", container.Memory);
+    // Here the memory must be a text.
+    if (container.Memory > 0) {
+      const std::string size = composeByteSize(container.Memory);
+      limits.madeText("memory", size.empty() ? std::to_string(container.Memory) : size);
+    }
     MappingBuilder resources(out.store());
     resources.mapping("limits", std::move(limits));
     MappingBuilder deploy(out.store());
