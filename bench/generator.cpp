@@ -36,18 +36,6 @@ std::string imageName(std::size_t index) {
          std::to_string(index % 9) + ".0";
 }
 
-// Entries past the samples repeat them under a prefix, so that every entry stays distinct.
-std::string envEntry(std::size_t k) {
-  std::string_view sample = kEnvSamples[k % kEnvSamples.size()];
-  if (k < kEnvSamples.size()) return std::string(sample);
-  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "X" + std::string.
-  std::string entry = "X";
-  entry += std::to_string(k / kEnvSamples.size());
-  entry += '_';
-  entry += sample;
-  return entry;
-}
-
 std::vector<std::size_t> shuffledIndices(std::size_t count, std::mt19937& random) {
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
@@ -67,8 +55,7 @@ GeneratedStack::GeneratedStack(std::size_t services, std::size_t envEntries) {
     container.Image = imageName(index);
     container.Labels = {{std::string(kProjectLabel), std::string(kStackName)},
                         {std::string(kStackNamespaceLabel), ""}};
-    for (std::size_t k = 0; k < envEntries; ++k)
-      container.Env.push_back(envEntry(k));
+    container.Env = recompose::bench::envEntries(EnvShape::Mix, envEntries, container.ID);
     container.Networks.assign(kNetworkSamples.begin(), kNetworkSamples.end());
   }
 
@@ -141,19 +128,14 @@ std::string makeListing(std::size_t lines) {
   return listing;
 }
 
-std::vector<std::string> makeInspections(std::size_t count, std::size_t envEntries, bool plain) {
-  auto isPlain = [](std::string_view text) {
-    return std::ranges::all_of(
-        text, [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
-  };
-  std::vector<std::string> entries;
-  for (std::size_t k = 0; entries.size() < envEntries; ++k) {
-    std::string entry = envEntry(k);
-    if (!plain || isPlain(entry)) entries.push_back(std::move(entry));
-  }
+std::vector<std::string> makeInspections(std::size_t count, std::size_t envEntries,
+                                         EnvShape shape) {
   std::vector<std::string> outputs(count);
-  for (std::string& output : outputs) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string& output = outputs[i];
     output = "[[";
+    const std::vector<std::string> entries =
+        recompose::bench::envEntries(shape, envEntries, hexID(i));
     for (std::size_t k = 0; k < entries.size(); ++k) {
       if (k > 0) output += ',';
       appendJsonString(output, entries[k]);

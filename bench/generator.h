@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "yaml/yaml_writer.h"
 #include "inventory/inventory.h"
+#include "samples.h"
+#include "yaml/yaml_writer.h"
 
 namespace recompose::bench {
 
@@ -36,9 +37,9 @@ std::vector<std::string> makeKeys(std::size_t count);
 // The client's listing output for `lines` containers: compose projects, stacks and neither.
 std::string makeListing(std::size_t lines);
 
-// One inspection output per container: `envEntries` environment entries and two networks. With
-// `plain`, only entries in printable ASCII that need no escape, as the client's output usually is.
+// One inspection output per container, as the client prints the inspection template:
+// `envEntries` environment entries of `shape` and two networks.
 std::vector<std::string> makeInspections(std::size_t count, std::size_t envEntries,
-                                         bool plain = false);
+                                         EnvShape shape = EnvShape::Mix);
 
 }  // namespace recompose::bench

@@ -39,9 +39,9 @@ void BM_ParseListing(benchmark::State& state) {
 
 BENCHMARK(BM_ParseListing)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void decodeInspections(benchmark::State& state, bool plain) {
+void decodeInspections(benchmark::State& state, EnvShape shape) {
   const std::vector<std::string> outputs =
-      makeInspections(static_cast<std::size_t>(state.range(0)), 20, plain);
+      makeInspections(static_cast<std::size_t>(state.range(0)), 20, shape);
   std::size_t bytes = 0;
   for (const std::string& output : outputs)
     bytes += output.size();
@@ -60,15 +60,21 @@ void decodeInspections(benchmark::State& state, bool plain) {
 }
 
 void BM_DecodeInspection(benchmark::State& state) {
-  decodeInspections(state, false);
+  decodeInspections(state, EnvShape::Mix);
 }
 BENCHMARK(BM_DecodeInspection)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Outputs that the decoder's fast path takes.
 void BM_DecodePlainInspection(benchmark::State& state) {
-  decodeInspections(state, true);
+  decodeInspections(state, EnvShape::Plain);
 }
 BENCHMARK(BM_DecodePlainInspection)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Entries of about 45 bytes in words: plain too, and longer.
+void BM_DecodeWordsInspection(benchmark::State& state) {
+  decodeInspections(state, EnvShape::Words);
+}
+BENCHMARK(BM_DecodeWordsInspection)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // One `docker inspect` of N containers, made of the ones captured from a real engine, as its
 // client prints them: indented, some 8 KiB a container.

@@ -4,8 +4,11 @@
 // client, so that both exercise every way the writer has of presenting a text.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace recompose::bench {
 
@@ -40,6 +43,63 @@ inline constexpr std::array<std::string_view, 20> kEnvSamples = {
     "yes",
     "3.10",
 };
+
+// The environments a benchmark can give its containers.
+enum class EnvShape {
+  // Every sample, escapes and non-ASCII included, so that every way of writing a text occurs.
+  Mix,
+  // Only the samples in printable ASCII that JSON carries without an escape, as most real
+  // environments are: the inspection decoder's fast path.
+  Plain,
+  // Words, "VAR_17=value 17 with words, yes: 00000000002a" (the last word the container's ID),
+  // about 45 bytes each, or cut or lengthened to a given size. The ": " makes the writer quote it.
+  Words,
+};
+
+inline bool needsNoEscape(std::string_view text) {
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// The first `count` environment entries of the container `id`, all distinct. Past the samples,
+// the samples come again under a prefix. Words entries take `wordsBytes` bytes each, unless it is
+// 0; at least 8 keep them distinct.
+inline std::vector<std::string> envEntries(EnvShape shape, std::size_t count, std::string_view id,
+                                           std::size_t wordsBytes = 0) {
+  std::vector<std::string> entries;
+  entries.reserve(count);
+  for (std::size_t k = 0; entries.size() < count; ++k) {
+    std::string entry;
+    if (shape == EnvShape::Words) {
+      const std::string n = std::to_string(k);
+      // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "X" + std::string.
+      entry = "VAR_";
+      entry += n;
+      entry += "=value ";
+      entry += n;
+      entry += " with words, yes: ";
+      entry += id;
+      if (wordsBytes > 0) {
+        while (entry.size() < wordsBytes)
+          entry += " and more words";
+        entry.resize(wordsBytes);
+      }
+    } else {
+      if (k >= kEnvSamples.size()) {
+        entry = "X";
+        entry += std::to_string(k / kEnvSamples.size());
+        entry += '_';
+      }
+      entry += kEnvSamples[k % kEnvSamples.size()];
+      if (shape == EnvShape::Plain && !needsNoEscape(entry)) continue;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
 
 inline constexpr std::array<std::string_view, 2> kNetworkSamples = {"shop_default", "shop_back"};
 

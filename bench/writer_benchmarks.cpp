@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "yaml/key_order.h"
-#include "yaml/yaml_writer.h"
 #include "generator.h"
 #include "libyaml_emitter.h"
+#include "yaml/key_order.h"
+#include "yaml/yaml_writer.h"
 
 namespace recompose::bench {
 
