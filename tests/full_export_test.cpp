@@ -216,8 +216,11 @@ const ServiceCase kServiceCases[] = {
      web("    healthcheck:\n      retries: 5\n      start_period: 1m30s\n      test:\n"
          "      - CMD\n      - wget\n      - -q\n      - localhost\n      timeout: 1s500ms\n"
          "    image: shop/app:1\n")},
-    {"healthcheck NONE is disable, the image's timings kept",
-     [](Stack&, ContainerDetails& c) { c.Healthcheck->Test = {"NONE"}; },
+    {"healthcheck NONE is disable alone, which docker-compose takes with no other key",
+     [](Stack&, ContainerDetails& c) {
+       c.Healthcheck->Test = {"NONE"};
+       c.Healthcheck->Retries = 9;
+     },
      web("    healthcheck:\n      disable: true\n    image: shop/app:1\n")},
     {"ports in short form, ranges as held, IPv6 in brackets, TCP without its protocol",
      [](Stack&, ContainerDetails& c) {
@@ -289,6 +292,7 @@ const ServiceCase kServiceCases[] = {
        c.Devices = {{"/dev/fuse", "/dev/fuse", "rwm"}, {"/dev/sda", "/dev/xvda", "r"}};
        c.GroupAdd = {"audio"};
        c.Sysctls = {{"net.core.somaxconn", "1024"}};
+       c.SecurityOpt.push_back("label=disable");
        c.PidMode = "host";
        c.IpcMode = "shareable";
        c.UsernsMode = "host";

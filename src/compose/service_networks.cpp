@@ -157,9 +157,9 @@ void addLinks(const ServiceSource& source, MappingBuilder& out) {
 std::string namespaceMode(const ServiceSource& source, std::string_view mode) {
   constexpr std::string_view kContainer = "container:";
   if (mode.starts_with(kContainer)) {
-    if (const auto service = source.index.serviceOf(mode.substr(kContainer.size()))) {
-      return "service:" + std::string(*service);
-    }
+    // A service cannot name itself: its own replica keeps the container form.
+    const auto service = source.index.serviceOf(mode.substr(kContainer.size()));
+    if (service && *service != source.group.key) return "service:" + std::string(*service);
   }
   return std::string(mode);
 }
