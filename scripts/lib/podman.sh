@@ -8,14 +8,17 @@
 #   podman_stop          end every process in the namespaces (containers, conmon, podman itself),
 #                        remove their cgroups and DIR; safe to call more than once and from an
 #                        EXIT trap, also when podman_start failed half way
+#   podman_switch DIR    make the podman started in DIR (by another shell) the current one, for
+#                        PATH, podman_stop and the rest
 #   podman_import_busybox IMAGE
 #                        import IMAGE without any registry: the host's static busybox as sh and
 #                        sleep, whose command sleeps until SIGTERM
 #
 # podman has no daemon: each shim call enters, through nsenter, network, mount and PID
-# namespaces that a placeholder process holds. There /run, /dev/shm and /var/lib are private
-# tmpfs, since rootful podman keeps its network namespaces in /run/netns, its locks in /dev/shm
-# and its image copy cache in /var/lib/containers/cache whatever its settings say. Its bridges
+# namespaces that a placeholder process holds. There /run, /dev/shm, /var/lib and /var/cache are
+# private tmpfs, since rootful podman keeps its network namespaces in /run/netns, its locks in
+# /dev/shm, its image copy cache in /var/lib/containers/cache and the lock of its short-name
+# aliases in /var/cache/containers whatever its settings say. Its bridges
 # and veth pairs vanish with the network namespace, its mounts never reach the host, and when
 # the placeholder ends the kernel ends every process left in there. Its storage (vfs), run root,
 # temporary folders, events file (file backend) and network configuration (netavark) lie under
@@ -89,6 +92,7 @@ set -e
 mount -n -t tmpfs -o mode=0755 tmpfs /run
 mount -n -t tmpfs -o mode=1777 tmpfs /dev/shm
 mount -n -t tmpfs -o mode=0755 tmpfs /var/lib
+mount -n -t tmpfs -o mode=0755 tmpfs /var/cache
 mount -n -t proc proc /proc
 ip link set lo up 2>/dev/null || busybox ip link set lo up
 : >"$1/ready"
@@ -148,6 +152,16 @@ EOF
     fi
     sleep 0.2
   done
+}
+
+podman_switch() {
+  PODMAN_DIR=$(cd "$1" && pwd -P) && [ -f "$PODMAN_DIR/unshare.pid" ] || {
+    echo "podman_switch: podman was not started in $1" >&2
+    PODMAN_DIR=""
+    return 1
+  }
+  PODMAN_PID=$(cat "$PODMAN_DIR/unshare.pid")
+  export PATH="$PODMAN_DIR/bin:$PATH"
 }
 
 podman_import_busybox() {
