@@ -21,6 +21,7 @@ import yaml
 import cli_test
 from cli_test import ANY_INSPECTION, FAKE_NAME, CliTest, escape, inspect, inspect_call, listing, ps
 from cli_test import ps_call, usage, full_scenario, fixture_objects, LOG_DRIVER_TEMPLATE
+from checks import files_in
 
 FETCH = b"Error fetching container list: "
 NOT_FOUND = FETCH + b'exec: "docker": executable file not found in $PATH'
@@ -33,14 +34,7 @@ EXPORT = ["-s", "p", "-o", "out.yml"]
 class BadInputTest(CliTest):
     def snapshot(self):
         """Every file of the working directory but the fake's scenario and log, with its content."""
-        files = {}
-        for root, _, names in os.walk(self.dir):
-            for name in names:
-                path = os.path.join(root, name)
-                if name not in ("scenario", "calls.log") and os.path.isfile(path):
-                    with open(path, "rb") as file:
-                        files[os.path.relpath(path, self.dir)] = file.read()
-        return files
+        return files_in(self.dir)
 
     def assertFailsLeavingFiles(self, scenario, message, path=None, calls=None):
         """In either mode, with and without an output file already there, the run ends with the
@@ -53,10 +47,9 @@ class BadInputTest(CliTest):
                         file.write(SENTINEL)
                 elif os.path.exists(out):
                     os.remove(out)
-                before = self.snapshot()
-                run = self.run_program(args, scenario, path=path)
+                with self.assertFilesUnchanged():
+                    run = self.run_program(args, scenario, path=path)
                 self.assertFatal(run, message)
-                self.assertEqual(self.snapshot(), before)
                 if calls is not None:
                     self.assertEqual(run.calls, calls)
 
@@ -68,11 +61,7 @@ class BadInputTest(CliTest):
 
     def assertExported(self, run, stack, path=b"out.yml"):
         """The run wrote the file at `path` and then said so; returns the file's content."""
-        self.assertEqual((run.stdout, run.stderr, run.code),
-                         (b"docker-compose.yml generated successfully for stack '" + stack +
-                          b"' in " + path + b"\n", b"", 0))
-        with open(os.path.join(self.dir.encode(), path), "rb") as file:
-            return file.read()
+        return super().assertExported(run, stack, path)
 
 
 class DockerFailureTest(BadInputTest):
@@ -185,11 +174,10 @@ class DockerFailureTest(BadInputTest):
                             file.write(SENTINEL)
                     elif os.path.exists(out):
                         os.remove(out)
-                    before = self.snapshot()
-                    run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
-                                           full_scenario("recreate-shop", drop) + extra)
+                    with self.assertFilesUnchanged():
+                        run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
+                                               full_scenario("recreate-shop", drop) + extra)
                     self.assertFatal(run, b"Error inspecting stack shop: " + reason)
-                    self.assertEqual(self.snapshot(), before)
                     # The batch commands, one after another, up to the one that failed.
                     self.assertEqual(len(run.calls), count)
                     self.assertEqual(run.calls[1], inspect)
@@ -296,11 +284,10 @@ class OddBytesExportTest(BadInputTest):
                  ([b"-s", b"P", b"-o", b"keep.yml"], b"Stack or project 'P' not found.")]
         for args, message in runs:
             with self.subTest(args=[arg[:20] for arg in args]):
-                before = self.snapshot()
-                run = self.run_program(args, THREE + [ANY_INSPECTION])
+                self.assertEqual(self.snapshot()["keep.yml"], b"old\n")
+                with self.assertFilesUnchanged():
+                    run = self.run_program(args, THREE + [ANY_INSPECTION])
                 self.assertFatal(run, message)
-                self.assertEqual(self.snapshot(), before)
-                self.assertEqual(before["keep.yml"], b"old\n")
 
     def test_recreated_export_that_cannot_write_its_file(self):
         os.makedirs(self.path_in("dir"))
@@ -314,12 +301,11 @@ class OddBytesExportTest(BadInputTest):
         ]
         for path, reason in cases:
             with self.subTest(path=path):
-                before = self.snapshot()
-                run = self.run_program([b"-full", b"-s", b"shop", b"-o", path],
-                                       full_scenario("recreate-shop"))
+                with self.assertFilesUnchanged():
+                    run = self.run_program([b"-full", b"-s", b"shop", b"-o", path],
+                                           full_scenario("recreate-shop"))
                 self.assertFatal(run, b"Error exporting stack shop: error writing to file " + path +
                                  b": " + reason)
-                self.assertEqual(self.snapshot(), before)
                 self.assertEqual(len(run.calls), 6)
 
     def test_a_stack_and_a_file_named_by_junk_bytes(self):

@@ -168,14 +168,6 @@ class EngineCase(cli_test.CliTest):
         """Runs the program with the client in `client_dir` (default: Debian's)."""
         return super().run_program(args, path=client_dir, cwd=cwd)
 
-    def assertExported(self, run, stack, path, cwd=None):
-        """The run wrote `path` (relative to `cwd`, default the test's folder) and said so, and
-        nothing else."""
-        self.assertEqual((run.stdout.decode(errors="replace"), run.stderr.decode(errors="replace"),
-                          run.code),
-                         ("docker-compose.yml generated successfully for stack '%s' in %s\n"
-                          % (stack, path), "", 0))
-        self.assertTrue(os.path.isfile(os.path.join(cwd or self.dir, path)), path)
 
 
 def readback(path, inspection, stack):

@@ -174,10 +174,9 @@ class Export(engine_case.EngineCase):
                 os.remove(old)
         result = self.recompose(client, "-s", stack, *(("-o", path) if path else ()))
         written = path or default
-        self.assertExported(result, stack, path or "docker-compose.yml", cwd=self.out)
-        with open(written, "rb") as file:
-            self.assertEqual(file.read(), client.files[stack],
-                             "%s differs from what the rules give" % written)
+        self.assertEqual(self.assertExported(result, stack, path or "docker-compose.yml",
+                                             cwd=self.out), client.files[stack],
+                         "%s differs from what the rules give" % written)
         self.assertEqual(stat.S_IMODE(os.stat(written).st_mode), 0o644)
         return written
 
@@ -210,9 +209,9 @@ class Export(engine_case.EngineCase):
     def test_an_unknown_stack_is_refused_and_writes_no_file(self):
         for client in self.clients_here:
             with self.as_client(client):
-                result = self.recompose(client, "-s", "nosuch")
+                with self.assertFilesUnchanged(self.out):
+                    result = self.recompose(client, "-s", "nosuch")
                 self.assertFatal(result, b"Stack or project 'nosuch' not found.")
-                self.assertFalse(os.path.exists(os.path.join(self.out, "docker-compose.yml")))
 
     def test_through_docker_host(self):
         for client in self.clients_here:

@@ -184,9 +184,9 @@ class Podman(engine_case.EngineCase):
             with self.subTest(args=args):
                 out = self.path_in("out-" + "-".join(args))
                 os.makedirs(out)
-                result = self.run_program(args, cwd=out)
+                with self.assertFilesUnchanged(out):
+                    result = self.run_program(args, cwd=out)
                 self.assertFatal(result, b"Error fetching container list: exit status 125")
-                self.assertEqual(os.listdir(out), [])
 
     def test_listing(self):
         result = self.run_program([], client_dir=self.through_shim())
@@ -204,14 +204,13 @@ class Podman(engine_case.EngineCase):
                 os.makedirs(out)
                 result = self.run_program(["-s", stack, "-o", stack + ".yml"],
                                           client_dir=self.through_shim(), cwd=out)
-                self.assertExported(result, stack, stack + ".yml", cwd=out)
+                content = self.assertExported(result, stack, stack + ".yml", cwd=out)
                 written = os.path.join(out, stack + ".yml")
                 shutil.copy(written, os.path.join(self.work, "written-%s.yml" % stack))
                 with open(os.path.join(self.work, "expected-%s.yml" % stack), "wb") as file:
                     file.write(self.files[stack])
-                with open(written, "rb") as file:
-                    self.assertEqual(file.read(), self.files[stack],
-                                     "the export of %s differs from what the rules give" % stack)
+                self.assertEqual(content, self.files[stack],
+                                 "the export of %s differs from what the rules give" % stack)
                 readbacks.append("%s (%s)" % (stack, engine_case.readback(written, self.inspection, stack)))
         print("podman test: %s listed %d stacks and exported %s byte for byte, read back whole"
               % ("through the .Label shim" if self.refuses_template() else "through podman itself",
