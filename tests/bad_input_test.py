@@ -36,17 +36,21 @@ class BadInputTest(CliTest):
         """Every file of the working directory but the fake's scenario and log, with its content."""
         return files_in(self.dir)
 
+    def place_output(self, existing):
+        """out.yml holds the user's own file, or is not there."""
+        out = self.path_in("out.yml")
+        if existing:
+            with open(out, "wb") as file:
+                file.write(SENTINEL)
+        elif os.path.exists(out):
+            os.remove(out)
+
     def assertFailsLeavingFiles(self, scenario, message, path=None, calls=None):
         """In either mode, with and without an output file already there, the run ends with the
         fatal-error line `message` and leaves every file as it was."""
         for args, existing in (([], True), (EXPORT, False), (EXPORT, True)):
             with self.subTest(args=args, existing=existing):
-                out = self.path_in("out.yml")
-                if existing:
-                    with open(out, "wb") as file:
-                        file.write(SENTINEL)
-                elif os.path.exists(out):
-                    os.remove(out)
+                self.place_output(existing)
                 with self.assertFilesUnchanged():
                     run = self.run_program(args, scenario, path=path)
                 self.assertFatal(run, message)
@@ -168,12 +172,7 @@ class DockerFailureTest(BadInputTest):
         for drop, extra, reason, count in cases:
             with self.subTest(reason=reason, extra=[e[:40] for e in extra]):
                 for existing in (False, True):
-                    out = self.path_in("out.yml")
-                    if existing:
-                        with open(out, "wb") as file:
-                            file.write(SENTINEL)
-                    elif os.path.exists(out):
-                        os.remove(out)
+                    self.place_output(existing)
                     with self.assertFilesUnchanged():
                         run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
                                                full_scenario("recreate-shop", drop) + extra)

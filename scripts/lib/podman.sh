@@ -155,11 +155,7 @@ EOF
 }
 
 podman_switch() {
-  PODMAN_DIR=$(cd "$1" && pwd -P) && [ -f "$PODMAN_DIR/unshare.pid" ] || {
-    echo "podman_switch: podman was not started in $1" >&2
-    PODMAN_DIR=""
-    return 1
-  }
+  PODMAN_DIR=$(ns_started podman_switch "$1") || return 1
   PODMAN_PID=$(cat "$PODMAN_DIR/unshare.pid")
   export PATH="$PODMAN_DIR/bin:$PATH"
 }
@@ -180,11 +176,8 @@ podman_stop() {
     PODMAN_PID=""
   fi
   if [ -n "$PODMAN_DIR" ]; then
-    if [ -f "$PODMAN_DIR/cgroup-parent" ]; then
-      cgroup_remove "$(cat "$PODMAN_DIR/cgroup-parent")"
-    fi
     export PATH=${PATH#"$PODMAN_DIR/bin:"}
-    rm -rf "$PODMAN_DIR" || true
+    ns_remove "$PODMAN_DIR"
     PODMAN_DIR=""
   fi
   return 0
