@@ -21,6 +21,7 @@ import yaml
 import cli_test
 from cli_test import ANY_INSPECTION, FAKE_NAME, CliTest, escape, inspect, inspect_call, listing, ps
 from cli_test import ps_call, usage, full_scenario, fixture_objects, LOG_DRIVER_TEMPLATE
+from checks import files_in
 
 FETCH = b"Error fetching container list: "
 NOT_FOUND = FETCH + b'exec: "docker": executable file not found in $PATH'
@@ -33,30 +34,26 @@ EXPORT = ["-s", "p", "-o", "out.yml"]
 class BadInputTest(CliTest):
     def snapshot(self):
         """Every file of the working directory but the fake's scenario and log, with its content."""
-        files = {}
-        for root, _, names in os.walk(self.dir):
-            for name in names:
-                path = os.path.join(root, name)
-                if name not in ("scenario", "calls.log") and os.path.isfile(path):
-                    with open(path, "rb") as file:
-                        files[os.path.relpath(path, self.dir)] = file.read()
-        return files
+        return files_in(self.dir)
+
+    def place_output(self, existing):
+        """out.yml holds the user's own file, or is not there."""
+        out = self.path_in("out.yml")
+        if existing:
+            with open(out, "wb") as file:
+                file.write(SENTINEL)
+        elif os.path.exists(out):
+            os.remove(out)
 
     def assertFailsLeavingFiles(self, scenario, message, path=None, calls=None):
         """In either mode, with and without an output file already there, the run ends with the
         fatal-error line `message` and leaves every file as it was."""
         for args, existing in (([], True), (EXPORT, False), (EXPORT, True)):
             with self.subTest(args=args, existing=existing):
-                out = self.path_in("out.yml")
-                if existing:
-                    with open(out, "wb") as file:
-                        file.write(SENTINEL)
-                elif os.path.exists(out):
-                    os.remove(out)
-                before = self.snapshot()
-                run = self.run_program(args, scenario, path=path)
+                self.place_output(existing)
+                with self.assertFilesUnchanged():
+                    run = self.run_program(args, scenario, path=path)
                 self.assertFatal(run, message)
-                self.assertEqual(self.snapshot(), before)
                 if calls is not None:
                     self.assertEqual(run.calls, calls)
 
@@ -68,11 +65,7 @@ class BadInputTest(CliTest):
 
     def assertExported(self, run, stack, path=b"out.yml"):
         """The run wrote the file at `path` and then said so; returns the file's content."""
-        self.assertEqual((run.stdout, run.stderr, run.code),
-                         (b"docker-compose.yml generated successfully for stack '" + stack +
-                          b"' in " + path + b"\n", b"", 0))
-        with open(os.path.join(self.dir.encode(), path), "rb") as file:
-            return file.read()
+        return super().assertExported(run, stack, path)
 
 
 class DockerFailureTest(BadInputTest):
@@ -179,17 +172,11 @@ class DockerFailureTest(BadInputTest):
         for drop, extra, reason, count in cases:
             with self.subTest(reason=reason, extra=[e[:40] for e in extra]):
                 for existing in (False, True):
-                    out = self.path_in("out.yml")
-                    if existing:
-                        with open(out, "wb") as file:
-                            file.write(SENTINEL)
-                    elif os.path.exists(out):
-                        os.remove(out)
-                    before = self.snapshot()
-                    run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
-                                           full_scenario("recreate-shop", drop) + extra)
+                    self.place_output(existing)
+                    with self.assertFilesUnchanged():
+                        run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
+                                               full_scenario("recreate-shop", drop) + extra)
                     self.assertFatal(run, b"Error inspecting stack shop: " + reason)
-                    self.assertEqual(self.snapshot(), before)
                     # The batch commands, one after another, up to the one that failed.
                     self.assertEqual(len(run.calls), count)
                     self.assertEqual(run.calls[1], inspect)
@@ -296,11 +283,10 @@ class OddBytesExportTest(BadInputTest):
                  ([b"-s", b"P", b"-o", b"keep.yml"], b"Stack or project 'P' not found.")]
         for args, message in runs:
             with self.subTest(args=[arg[:20] for arg in args]):
-                before = self.snapshot()
-                run = self.run_program(args, THREE + [ANY_INSPECTION])
+                self.assertEqual(self.snapshot()["keep.yml"], b"old\n")
+                with self.assertFilesUnchanged():
+                    run = self.run_program(args, THREE + [ANY_INSPECTION])
                 self.assertFatal(run, message)
-                self.assertEqual(self.snapshot(), before)
-                self.assertEqual(before["keep.yml"], b"old\n")
 
     def test_recreated_export_that_cannot_write_its_file(self):
         os.makedirs(self.path_in("dir"))
@@ -314,12 +300,11 @@ class OddBytesExportTest(BadInputTest):
         ]
         for path, reason in cases:
             with self.subTest(path=path):
-                before = self.snapshot()
-                run = self.run_program([b"-full", b"-s", b"shop", b"-o", path],
-                                       full_scenario("recreate-shop"))
+                with self.assertFilesUnchanged():
+                    run = self.run_program([b"-full", b"-s", b"shop", b"-o", path],
+                                           full_scenario("recreate-shop"))
                 self.assertFatal(run, b"Error exporting stack shop: error writing to file " + path +
                                  b": " + reason)
-                self.assertEqual(self.snapshot(), before)
                 self.assertEqual(len(run.calls), 6)
 
     def test_a_stack_and_a_file_named_by_junk_bytes(self):

@@ -16,6 +16,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from checks import FATAL_LINE, RunChecks  # noqa: E402
+
 PROGRAM = ""
 FAKE_DIR = ""
 FAKE_NAME = "docker.exe" if os.name == "nt" else "docker"
@@ -28,7 +31,6 @@ INSPECTION_TEMPLATE = (b"[{{json .Config.Env}}{{range $key, $value := .NetworkSe
                        b"{{json $key}}{{end}}]")
 NONE_FOUND = b"No Docker Compose projects or Docker Swarm stacks found.\n"
 HEADER = b"Available stacks or Docker Compose projects to export:\n"
-FATAL_LINE = re.compile(rb"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) ([^\n]*)\n\Z")
 
 
 def usage(name):
@@ -182,7 +184,7 @@ class Run:
 UNSET = object()
 
 
-class CliTest(unittest.TestCase):
+class CliTest(RunChecks, unittest.TestCase):
     """Runs the program against the fake client in a temporary directory of its own. A platform
     whose program runs otherwise (under an emulator, say) overrides the three hooks below."""
 
@@ -229,14 +231,6 @@ class CliTest(unittest.TestCase):
         process = subprocess.run(argv, executable=executable, env=environment,
                                  cwd=cwd or self.dir, capture_output=True, timeout=120)
         return Run(process, log_path)
-
-    def assertFatal(self, run, message):
-        """The run ended with the fatal-error line `message` and nothing else."""
-        self.assertEqual(run.stdout, b"")
-        match = FATAL_LINE.match(run.stderr)
-        self.assertIsNotNone(match, run.stderr)
-        self.assertEqual(match.group(2), message)
-        self.assertEqual(run.code, 1)
 
     def assertListing(self, run, expected):
         self.assertEqual((run.stdout, run.stderr, run.code), (expected, b"", 0))
@@ -492,11 +486,6 @@ class ExportTest(CliTest):
         with open(self.path_in(name), "rb") as file:
             return file.read()
 
-    def assertExported(self, run, stack, output):
-        self.assertEqual((run.stdout, run.stderr, run.code),
-                         (b"docker-compose.yml generated successfully for stack '" + stack +
-                          b"' in " + output + b"\n", b"", 0))
-
     def test_writes_the_stack_to_the_default_file(self):
         run = self.run_program(["-s", "shop"], self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
         self.assertExported(run, b"shop", b"docker-compose.yml")
@@ -572,11 +561,11 @@ class ExportTest(CliTest):
         with open(self.path_in("ro.yml"), "wb") as file:
             file.write(b"old\n")
         os.chmod(self.path_in("ro.yml"), 0o444)
-        run = self.run_program(["-s", "shop", "-o", "ro.yml"],
-                               self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
+        with self.assertFilesUnchanged():
+            run = self.run_program(["-s", "shop", "-o", "ro.yml"],
+                                   self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
         self.assertFatal(run, b"Error exporting stack shop: error writing to file ro.yml: "
                               b"open ro.yml: Permission denied")
-        self.assertEqual(self.read("ro.yml"), b"old\n")
 
 
 class FullExportTest(CliTest):
@@ -633,14 +622,9 @@ class FullExportTest(CliTest):
         with open(self.path_in(name), "rb") as file:
             return file.read()
 
-    def assertExported(self, run, output):
-        self.assertEqual((run.stdout, run.stderr, run.code),
-                         (b"docker-compose.yml generated successfully for stack 'shop' in " +
-                          output + b"\n", b"", 0))
-
     def test_writes_the_stack_from_one_command_of_each_kind(self):
         run = self.run_program(["-full", "-s", "shop"], full_scenario("recreate-shop"))
-        self.assertExported(run, b"docker-compose.yml")
+        self.assertExported(run, self.SHOP, b"docker-compose.yml")
         self.assertEqual(self.read("docker-compose.yml"), self.SHOP_FILE)
         self.assertEqual(run.calls, self.shop_calls())
 
@@ -651,7 +635,7 @@ class FullExportTest(CliTest):
         with open(self.path_in("out.yml"), "wb") as file:
             file.write(b"x" * 100000)
         run = self.run_program(["--s=shop", "--o=out.yml", "--full=true"], scenario)
-        self.assertExported(run, b"out.yml")
+        self.assertExported(run, self.SHOP, b"out.yml")
         self.assertEqual(self.read("out.yml"), self.SHOP_FILE)
         self.assertEqual(run.calls[1:], self.shop_calls()[1:])
 
@@ -659,7 +643,7 @@ class FullExportTest(CliTest):
         # Far below the system's limit: nothing is split.
         scenario, ids = replica_scenario(1100)
         run = self.run_program(["-full", "-s", "shop"], scenario)
-        self.assertExported(run, b"docker-compose.yml")
+        self.assertExported(run, self.SHOP, b"docker-compose.yml")
         self.assertEqual(self.read("docker-compose.yml"), REPLICA_FILE % 1100)
         self.assertEqual(len(run.calls), 6)
         self.assertEqual(run.calls[1], [b"inspect"] + ids)

@@ -139,11 +139,8 @@ class RecreateBatchTest(WindowsCliTest):
         self.assertEqual(len(batches), 3)
 
         run = self.run_program(["-full", "-s", "shop"], scenario)
-        self.assertEqual((run.stdout, run.stderr, run.code),
-                         (b"docker-compose.yml generated successfully for stack 'shop' in "
-                          b"docker-compose.yml\n", b"", 0))
-        with open(self.path_in("docker-compose.yml"), "rb") as file:
-            self.assertEqual(file.read(), base.REPLICA_FILE % 1100)
+        self.assertEqual(self.assertExported(run, b"shop", b"docker-compose.yml"),
+                         base.REPLICA_FILE % 1100)
         self.assertEqual(run.calls[1:4], batches)
         self.assertEqual([call[0] for call in run.calls[4:]],
                          [b"image", b"network", b"volume", b"info"])
@@ -188,11 +185,7 @@ class ConsoleTest(WindowsCliTest):
         name = "d\u00e9p\u00f4t \u2603.yml"
         scenario = base.ps(b"c1 web nginx " + key) + [base.ANY_INSPECTION]
         run = self.run_program(["-s", CAFE, "-o", name], scenario)
-        self.assertEqual(run.stderr, b"")
-        self.assertEqual(run.stdout, b"docker-compose.yml generated successfully for stack '" +
-                         key + b"' in " + name.encode() + b"\n")
-        with open(self.path_in(name), "rb") as file:
-            written = file.read()
+        written = self.assertExported(run, key, name)
         self.assertIn(b"services:\n", written)
         self.assertNotIn(b"\r", written)
 

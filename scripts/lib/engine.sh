@@ -120,11 +120,7 @@ engine_switch() {
   ENGINE_DIR="" ENGINE_PID=""
   unset DOCKER_HOST DOCKER_CONFIG
   [ -n "${1:-}" ] || return 0
-  ENGINE_DIR=$(cd "$1" && pwd -P) && [ -f "$ENGINE_DIR/unshare.pid" ] || {
-    echo "engine_switch: no engine was started in $1" >&2
-    ENGINE_DIR=""
-    return 1
-  }
+  ENGINE_DIR=$(ns_started engine_switch "$1") || return 1
   ENGINE_PID=$(cat "$ENGINE_DIR/unshare.pid")
   export PATH="$ENGINE_DIR/bin:$PATH"
   export DOCKER_HOST="unix://$ENGINE_DIR/docker.sock"
@@ -169,11 +165,8 @@ engine_stop() {
     ENGINE_PID=""
   fi
   if [ -n "$ENGINE_DIR" ]; then
-    if [ -f "$ENGINE_DIR/cgroup-parent" ]; then
-      cgroup_remove "$(cat "$ENGINE_DIR/cgroup-parent")"
-    fi
     export PATH=${PATH#"$ENGINE_DIR/bin:"}
-    rm -rf "$ENGINE_DIR" || true
+    ns_remove "$ENGINE_DIR"
     ENGINE_DIR=""
   fi
   unset DOCKER_HOST DOCKER_CONFIG

@@ -14,7 +14,10 @@
 #                           SIGKILL after TIMEOUT seconds; the kernel ends every other process in
 #                           the PID namespace with it. Waits for HOLDER; returns 1 if it had to
 #                           kill
+#   ns_started CALLER DIR   print the physical path of DIR, where an engine was started (it holds
+#                           unshare.pid); fail, naming CALLER, where none was
 #   cgroup_remove NAME      remove the cgroup NAME (and all below it) from every hierarchy
+#   ns_remove DIR           remove the cgroup that DIR/cgroup-parent names, then DIR
 
 ns_preflight() {
   local caller=$1 tool
@@ -52,6 +55,15 @@ ns_state_dir() {
   echo "$dir"
 }
 
+ns_started() {
+  local dir
+  dir=$(cd "$2" 2>/dev/null && pwd -P) && [ -f "$dir/unshare.pid" ] || {
+    echo "$1: nothing was started in $2" >&2
+    return 1
+  }
+  echo "$dir"
+}
+
 # PID, as the host sees it, of the first process in HOLDER's namespaces.
 _ns_init_pid() {
   local pid=""
@@ -76,6 +88,11 @@ ns_end() {
   fi
   wait "$holder" 2>/dev/null || true
   return "$status"
+}
+
+ns_remove() {
+  [ ! -f "$1/cgroup-parent" ] || cgroup_remove "$(cat "$1/cgroup-parent")"
+  rm -rf "$1" || true
 }
 
 cgroup_remove() {

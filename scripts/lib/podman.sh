@@ -8,6 +8,8 @@
 #   podman_stop          end every process in the namespaces (containers, conmon, podman itself),
 #                        remove their cgroups and DIR; safe to call more than once and from an
 #                        EXIT trap, also when podman_start failed half way
+#   podman_switch DIR    make the podman started in DIR (by another shell) the current one, for
+#                        PATH, podman_stop and the rest
 #   podman_import_busybox IMAGE
 #                        import IMAGE without any registry: the host's static busybox as sh and
 #                        sleep, whose command sleeps until SIGTERM
@@ -152,6 +154,12 @@ EOF
   done
 }
 
+podman_switch() {
+  PODMAN_DIR=$(ns_started podman_switch "$1") || return 1
+  PODMAN_PID=$(cat "$PODMAN_DIR/unshare.pid")
+  export PATH="$PODMAN_DIR/bin:$PATH"
+}
+
 podman_import_busybox() {
   if [ -z "$PODMAN_PID" ]; then
     echo "podman_import_busybox: podman is not started" >&2
@@ -168,11 +176,8 @@ podman_stop() {
     PODMAN_PID=""
   fi
   if [ -n "$PODMAN_DIR" ]; then
-    if [ -f "$PODMAN_DIR/cgroup-parent" ]; then
-      cgroup_remove "$(cat "$PODMAN_DIR/cgroup-parent")"
-    fi
     export PATH=${PATH#"$PODMAN_DIR/bin:"}
-    rm -rf "$PODMAN_DIR" || true
+    ns_remove "$PODMAN_DIR"
     PODMAN_DIR=""
   fi
   return 0

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
-"""The base of the tests against a private Docker engine, which the CTest fixture
-tests/lib/engine-fixture starts before them and stops after them.
+"""The base of the tests against a private Docker engine or rootful podman, which the CTest
+fixture tests/lib/engine-fixture starts before them and stops after them.
 
 A test module ends with `engine_case.main()` and runs as
   TEST.py PROGRAM STATE_DIR [unittest options]
@@ -8,6 +8,8 @@ where STATE_DIR is the fixture's. Where the fixture found that this machine cann
 the module says why and exits with SKIP_CODE, which CTest reports as a skip.
 """
 
+import contextlib
+import io
 import os
 import subprocess
 import sys
@@ -16,11 +18,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import cli_test  # noqa: E402
+import expected  # noqa: E402
 
 SKIP_CODE = 77
 STATE_DIR = ""
 DEBIAN_CLIENT = "/usr/bin/docker"
-# A newer client, where this machine has one; never required.
+# Where a newer client would be, besides PATH; never required.
 OTHER_CLIENTS = ("/usr/local/bin/docker",)
 COMMAND_TIMEOUT = 120
 
@@ -54,18 +57,21 @@ class Engine:
 
     def __init__(self, state):
         self.state = state
+        self.dir = state["ENGINE_DIR"]
         self.bin = state["ENGINE_BIN"]
         self.holder = state["ENGINE_HOLDER"]
         self.cgroup_parent = state["ENGINE_CGROUP_PARENT"]
+        # The engine's client side of its TCP socket, where it has one.
+        self.tcp = state.get("ENGINE_TCP", "")
 
     def env(self, client_dir=None, home=None, **extra):
         """A clean environment that reaches this engine alone, with the client in `client_dir`
-        (default: the engine's own, Debian's) first on PATH."""
+        (default: the engine's own, Debian's, or podman's shim) first on PATH."""
         env = {"PATH": "%s:/usr/sbin:/usr/bin:/sbin:/bin" % (client_dir or self.bin),
-               "DOCKER_HOST": self.state["DOCKER_HOST"],
-               "DOCKER_CONFIG": self.state["DOCKER_CONFIG"],
-               "HOME": home or self.state["DOCKER_CONFIG"],
+               "HOME": home or self.state.get("DOCKER_CONFIG", self.dir),
                "LANG": "C.UTF-8"}
+        env.update({name: self.state[name] for name in ("DOCKER_HOST", "DOCKER_CONFIG")
+                    if name in self.state})
         env.update(extra)
         return env
 
@@ -78,6 +84,13 @@ class Engine:
         """Runs a command in the engine's mount namespace, where its mounts are seen."""
         return run(["nsenter", "--mount=/proc/%s/ns/mnt" % self.holder, *argv], self.env(),
                    check=check)
+
+
+def client_paths():
+    """Debian's client, then every other `docker` on PATH or in OTHER_CLIENTS."""
+    on_path = [os.path.join(folder, "docker")
+               for folder in os.environ.get("PATH", "").split(os.pathsep) if folder]
+    return [DEBIAN_CLIENT, *on_path, *OTHER_CLIENTS]
 
 
 def client_version(path):
@@ -103,7 +116,7 @@ class EngineCase(cli_test.CliTest):
         state = read_state(STATE_DIR)
         if "SKIPPED" in state:
             raise unittest.SkipTest(state["SKIPPED"])
-        if "DOCKER_HOST" not in state:
+        if "ENGINE_BIN" not in state:
             raise Failed("no engine in %r: run the test through CTest (ctest -L engine), whose "
                          "fixture starts it" % STATE_DIR)
         cls.engine = Engine(state)
@@ -113,23 +126,38 @@ class EngineCase(cli_test.CliTest):
         os.makedirs(work, exist_ok=True)
         tempfile.tempdir = work
 
-    def clients(self):
-        """(version, folder holding it as `docker`) for Debian's client and each other one here,
-        each real program once."""
+    @staticmethod
+    def find_clients():
+        """(version, real path) of each docker client here, each real program once, Debian's
+        first; says which it leaves out."""
         found, seen = [], set()
-        for path in (DEBIAN_CLIENT, *OTHER_CLIENTS):
-            if not os.path.isfile(path) or os.path.realpath(path) in seen:
+        for path in client_paths():
+            if not (os.path.isfile(path) and os.access(path, os.X_OK)):
                 continue
+            real = os.path.realpath(path)
+            if real in seen:
+                continue
+            seen.add(real)
             version = client_version(path)
             if version is None:
+                print("%s does not say it is a docker client; left out" % path, file=sys.stderr)
                 continue
-            seen.add(os.path.realpath(path))
-            folder = self.path_in("client-" + version)
-            os.makedirs(folder, exist_ok=True)
-            os.symlink(os.path.realpath(path), os.path.join(folder, "docker"))
-            found.append((version, folder))
+            found.append((version, real))
         if not found:
-            self.fail("%s does not say it is a docker client" % DEBIAN_CLIENT)
+            raise Failed("%s does not say it is a docker client" % DEBIAN_CLIENT)
+        if len(found) == 1:
+            print("one docker client here: %s %s; running with it alone" % found[0][::-1],
+                  file=sys.stderr)
+        return found
+
+    def clients(self):
+        """(version, folder holding it as `docker`) for each client of find_clients()."""
+        found = []
+        for number, (version, real) in enumerate(self.find_clients(), 1):
+            folder = self.path_in("client-%d" % number)
+            os.makedirs(folder, exist_ok=True)
+            os.symlink(real, os.path.join(folder, "docker"))
+            found.append((version, folder))
         return found
 
     def set_search_path(self, environment, path):
@@ -140,13 +168,16 @@ class EngineCase(cli_test.CliTest):
         """Runs the program with the client in `client_dir` (default: Debian's)."""
         return super().run_program(args, path=client_dir, cwd=cwd)
 
-    def assertExported(self, run, stack, path):
-        """The run wrote `path` and said so, and nothing else."""
-        self.assertEqual((run.stdout.decode(errors="replace"), run.stderr.decode(errors="replace"),
-                          run.code),
-                         ("docker-compose.yml generated successfully for stack '%s' in %s\n"
-                          % (stack, path), "", 0))
-        self.assertTrue(os.path.isfile(path), path)
+
+
+def readback(path, inspection, stack):
+    """What PyYAML read back of the file, as expected.py says it; fails where it differs."""
+    said, problems = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(said), contextlib.redirect_stderr(problems):
+        status = expected.readback(path, inspection, stack)
+    if status != 0:
+        raise AssertionError("the file does not read back as the containers: " + problems.getvalue())
+    return said.getvalue().strip()
 
 
 def main():
