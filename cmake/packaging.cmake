@@ -95,8 +95,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Write running Docker containers back as a
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "recompose asks the docker client for the running containers and groups them\n"
        "into Docker Compose projects and Docker Swarm stacks by their labels. It lists\n"
-       "those stacks, or writes one of them as a compose file: one service per\n"
-       "container, with its image, its environment and its networks.")
+       "those stacks, or writes one of them as a compose file: by default one service\n"
+       "per container, with its image, its environment and its networks; with -full,\n"
+       "a file that brings the stack back up, with ports, volumes, restart policy,\n"
+       "command and the rest, and its networks and volumes declared.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
