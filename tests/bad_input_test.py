@@ -144,7 +144,7 @@ class DockerFailureTest(BadInputTest):
         image = fixture_objects("recreate-shop", "images.json")[0]["Id"]
         with open(os.path.join(cli_test.DATA, "recreate-shop", "containers.json"), "rb") as file:
             captured = file.read()
-        gone = b" (has a container of the stack stopped since it was listed?)"
+        gone = b" (has a container of the stack been removed since it was listed?)"
         inspect = [b"inspect", web[:12].encode(), db[:12].encode()]
         cases = [
             # The container went away between the listing and the inspection.

@@ -409,7 +409,7 @@ TEST(InspectStack, StopsAtTheFirstError) {
       {"a container gone",
        {fails("exit status 1", array({c1}))},
        false,
-       "docker inspect: exit status 1 (has a container of the stack stopped since it was "
+       "docker inspect: exit status 1 (has a container of the stack been removed since it was "
        "listed?)",
        1},
       {"the client gone",

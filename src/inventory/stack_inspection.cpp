@@ -124,7 +124,7 @@ Result<StackDetails> inspectStack(const CommandRunner& run,
       run, "docker inspect", "container", {"inspect"}, std::move(ids), budget,
       decodeContainerDetails,
       [](const ContainerDetails& c, const std::string& id) { return c.Id.starts_with(id); },
-      " (has a container of the stack stopped since it was listed?)");
+      " (has a container of the stack been removed since it was listed?)");
   if (!details.ok()) return details.error();
   stack.Containers = std::move(details.value());
 
