@@ -207,12 +207,23 @@ void decodeContainer(const Fields& element, ContainerDetails& c) {
   });
 }
 
+// The members that decodeContainer reads: the rest (State, GraphDriver, the paths of the files
+// the engine keeps, NetworkSettings beside its Networks, ...) is some 40% of the text.
+constexpr json_fields::Member kNetworkSettings[] = {{"Networks"}};
+constexpr json_fields::Member kContainerMembers[] = {{"Id"},
+                                                     {"Name"},
+                                                     {"Image"},
+                                                     {"Config"},
+                                                     {"HostConfig"},
+                                                     {"Mounts"},
+                                                     {"NetworkSettings", kNetworkSettings}};
+
 }  // namespace
 
 Result<std::vector<ContainerDetails>> decodeContainerDetails(std::string_view output,
                                                              std::size_t first) {
   return json_fields::decodeArray<ContainerDetails>("docker inspect", "container", output, first,
-                                                    decodeContainer);
+                                                    decodeContainer, kContainerMembers);
 }
 
 }  // namespace recompose

@@ -25,11 +25,15 @@ void decodeImage(const Fields& element, ImageDetails& image) {
   config.signal("StopSignal", image.StopSignal);
 }
 
+// The members that decodeImage reads: not the ContainerConfig, layers and storage paths that
+// make up most of the text.
+constexpr json_fields::Member kImageMembers[] = {{"Id"}, {"Config"}};
+
 }  // namespace
 
 Result<std::vector<ImageDetails>> decodeImageDetails(std::string_view output, std::size_t first) {
   return json_fields::decodeArray<ImageDetails>("docker image inspect", "image", output, first,
-                                                decodeImage);
+                                                decodeImage, kImageMembers);
 }
 
 }  // namespace recompose

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "base/error.h"
 #include "inventory/details.h"
 #include "inventory/json_array.h"
+#include "inventory/json_reader.h"
 
 namespace recompose::json_fields {
 
@@ -115,12 +117,13 @@ class Fields {
 // Decodes the whole output of one batch inspection, `command` (for errors: "docker inspect"),
 // that prints a JSON array of objects, one `noun` each ("container"), into records by
 // decodeOne(Fields, Record&). Element `first` of the numbering is the first of this output.
-// Errors: "COMMAND: output is not JSON", "COMMAND: NOUN 3 is not an object",
-// "COMMAND: NOUN 3: PATH is not a string".
+// `keep` names the members of an element that decodeOne reads (empty: it may read any); the
+// others are checked as JSON but never built. Errors: "COMMAND: output is not JSON",
+// "COMMAND: NOUN 3 is not an object", "COMMAND: NOUN 3: PATH is not a string".
 template <typename Record, typename DecodeOne>
 Result<std::vector<Record>> decodeArray(std::string_view command, std::string_view noun,
                                         std::string_view output, std::size_t first,
-                                        DecodeOne decodeOne);
+                                        DecodeOne decodeOne, std::span<const Member> keep = {});
 
 // Parses one element's text; false when it is not JSON.
 bool parseElement(std::string_view text, Json& element);
@@ -130,31 +133,49 @@ Error elementError(std::string_view command, std::string_view noun, std::size_t 
 template <typename Record, typename DecodeOne>
 Result<std::vector<Record>> decodeArray(std::string_view command, std::string_view noun,
                                         std::string_view output, std::size_t first,
-                                        DecodeOne decodeOne) {
-  Result<std::vector<std::string_view>> texts = splitJsonArray(output);
-  if (!texts.ok()) return errorIn(command, texts.error().message);
+                                        DecodeOne decodeOne, std::span<const Member> keep) {
   std::vector<Record> records;
-  records.reserve(texts.value().size());
   // Every element's syntax is checked before any shape: output that is not JSON is reported as
   // such wherever the first wrongly typed value stands.
   std::optional<Error> shapeError;
   Json element;
-  for (std::size_t i = 0; i < texts.value().size(); ++i) {
-    if (!parseElement(texts.value()[i], element)) return errorIn(command, "output is not JSON");
-    if (shapeError) continue;
+  const auto decode = [&](std::size_t i) {
+    if (shapeError) return;
     const std::size_t number = first + i;
     if (!element.is_object()) {
       shapeError = elementError(command, noun, number, "is not an object", false);
-      continue;
+      return;
     }
     Fault fault;
     Record record;
     decodeOne(Fields(element, fault), record);
     if (fault.found()) {
       shapeError = elementError(command, noun, number, fault.text, true);
-      continue;
+      return;
     }
     records.push_back(std::move(record));
+  };
+  // The quick reader takes the common output whole. Whatever it declines is read again from the
+  // start by the library, element by element, whose verdict stands.
+  ArrayReader reader(output, keep);
+  for (std::size_t i = 0;; ++i) {
+    const ArrayReader::Next next = reader.next(element);
+    if (next == ArrayReader::Next::declined) break;
+    if (next == ArrayReader::Next::end) {
+      if (shapeError) return *shapeError;
+      return records;
+    }
+    decode(i);
+  }
+  records.clear();
+  shapeError.reset();
+
+  Result<std::vector<std::string_view>> texts = splitJsonArray(output);
+  if (!texts.ok()) return errorIn(command, texts.error().message);
+  records.reserve(texts.value().size());
+  for (std::size_t i = 0; i < texts.value().size(); ++i) {
+    if (!parseElement(texts.value()[i], element)) return errorIn(command, "output is not JSON");
+    decode(i);
   }
   if (shapeError) return *shapeError;
   return records;

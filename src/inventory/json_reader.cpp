@@ -1,0 +1,390 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "inventory/json_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace recompose::json_fields {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Deeper than any inspection nests; deeper text is left to the library, which keeps no stack of
+// calls for it.
+constexpr std::size_t kMaxDepth = 64;
+
+// The bytes that stand for themselves inside a string: printable ASCII but the quote and the
+// backslash. Control characters are not JSON; the bytes above ASCII are checked as UTF-8.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c)
+    plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// Whether any of the 8 bytes of `word` is not plain (above). It may say so of a plain word when a
+// byte before it is not; never the other way.
+bool anyNotPlain(std::uint64_t word) {
+  const auto below = [](std::uint64_t w, std::uint64_t n) { return (w - kOnes * n) & ~w & kHighs; };
+  return ((word & kHighs) | below(word, 0x20) | below(word ^ (kOnes * '"'), 1) |
+          below(word ^ (kOnes * '\\'), 1)) != 0;
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The length of the well-formed UTF-8 sequence (RFC 3629) of more than one byte at `at`, or 0:
+// no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8Length(const char* at, const char* end) {
+  const auto byte = [&](std::size_t i, unsigned low, unsigned high) {
+    if (end - at <= static_cast<std::ptrdiff_t>(i)) return false;
+    const auto c = static_cast<unsigned char>(at[i]);
+    return c >= low && c <= high;
+  };
+  const auto c = static_cast<unsigned char>(at[0]);
+  if (c >= 0xC2 && c <= 0xDF) return byte(1, 0x80, 0xBF) ? 2 : 0;
+  if (c == 0xE0) return byte(1, 0xA0, 0xBF) && byte(2, 0x80, 0xBF) ? 3 : 0;
+  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+    return byte(1, 0x80, 0xBF) && byte(2, 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xED) return byte(1, 0x80, 0x9F) && byte(2, 0x80, 0xBF) ? 3 : 0;
+  if (c == 0xF0) return byte(1, 0x90, 0xBF) && byte(2, 0x80, 0xBF) && byte(3, 0x80, 0xBF) ? 4 : 0;
+  if (c >= 0xF1 && c <= 0xF3)
+    return byte(1, 0x80, 0xBF) && byte(2, 0x80, 0xBF) && byte(3, 0x80, 0xBF) ? 4 : 0;
+  if (c == 0xF4) return byte(1, 0x80, 0x8F) && byte(2, 0x80, 0xBF) && byte(3, 0x80, 0xBF) ? 4 : 0;
+  return 0;
+}
+
+// The four hex digits at `at`, or -1.
+long hex4(const char* at, const char* end) {
+  if (end - at < 4) return -1;
+  long value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = at[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return -1;
+    }
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void appendUtf8(std::string& out, std::uint32_t point) {
+  if (point < 0x80) {
+    out += static_cast<char>(point);
+  } else if (point < 0x800) {
+    out += static_cast<char>(0xC0 | (point >> 6));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    out += static_cast<char>(0xE0 | (point >> 12));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (point >> 18));
+    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+}  // namespace
+
+ArrayReader::Next ArrayReader::next(Json& element) {
+  skipBlanks();
+  if (!started_) {
+    started_ = true;
+    if (at_ == end_ || *at_ != '[') return Next::declined;
+    ++at_;
+    skipBlanks();
+    if (at_ < end_ && *at_ == ']') {
+      ++at_;
+      skipBlanks();
+      return at_ == end_ ? Next::end : Next::declined;
+    }
+  } else {
+    if (at_ == end_) return Next::declined;
+    if (*at_ == ']') {
+      ++at_;
+      skipBlanks();
+      return at_ == end_ ? Next::end : Next::declined;
+    }
+    if (*at_ != ',') return Next::declined;
+    ++at_;
+    skipBlanks();
+  }
+  return value(&element, keep_, 0) ? Next::element : Next::declined;
+}
+
+void ArrayReader::skipBlanks() {
+  while (at_ < end_ && isBlank(*at_))
+    ++at_;
+}
+
+// Reads the value at the reader's place into `out`, or, without `out`, only checks it.
+bool ArrayReader::value(Json* out, std::span<const Member> keep, std::size_t depth) {
+  if (at_ == end_) return false;
+  switch (*at_) {
+    case '{':
+      return object(out, keep, depth);
+    case '[':
+      return array(out, depth);
+    case '"':
+      if (!out) return string(nullptr);
+      *out = Json(Json::value_t::string);
+      return string(out->get_ptr<std::string*>());
+    case 't':
+      if (!literal("true")) return false;
+      if (out) *out = true;
+      return true;
+    case 'f':
+      if (!literal("false")) return false;
+      if (out) *out = false;
+      return true;
+    case 'n':
+      if (!literal("null")) return false;
+      if (out) *out = nullptr;
+      return true;
+    default:
+      return number(out);
+  }
+}
+
+bool ArrayReader::object(Json* out, std::span<const Member> keep, std::size_t depth) {
+  if (depth >= kMaxDepth) return false;
+  ++at_;
+  Json::object_t* members = nullptr;
+  if (out) {
+    *out = Json(Json::value_t::object);
+    members = out->get_ptr<Json::object_t*>();
+  }
+  skipBlanks();
+  if (at_ < end_ && *at_ == '}') {
+    ++at_;
+    return true;
+  }
+  std::string key;
+  while (true) {
+    if (at_ == end_ || *at_ != '"') return false;
+    key.clear();
+    if (!string(members ? &key : nullptr)) return false;
+    skipBlanks();
+    if (at_ == end_ || *at_ != ':') return false;
+    ++at_;
+    skipBlanks();
+    Json* slot = nullptr;
+    std::span<const Member> inner;
+    if (members) {
+      bool kept = keep.empty();
+      for (const Member& member : keep) {
+        if (member.key == key) {
+          kept = true;
+          inner = member.inner;
+          break;
+        }
+      }
+      // As the library does, the last of the same key stands.
+      if (kept) slot = &(*members)[key];
+    }
+    if (!value(slot, inner, depth + 1)) return false;
+    skipBlanks();
+    if (at_ == end_) return false;
+    if (*at_ == '}') {
+      ++at_;
+      return true;
+    }
+    if (*at_ != ',') return false;
+    ++at_;
+    skipBlanks();
+  }
+}
+
+bool ArrayReader::array(Json* out, std::size_t depth) {
+  if (depth >= kMaxDepth) return false;
+  ++at_;
+  Json::array_t* items = nullptr;
+  if (out) {
+    *out = Json(Json::value_t::array);
+    items = out->get_ptr<Json::array_t*>();
+  }
+  skipBlanks();
+  if (at_ < end_ && *at_ == ']') {
+    ++at_;
+    return true;
+  }
+  while (true) {
+    Json* item = nullptr;
+    if (items) item = &items->emplace_back();
+    if (!value(item, {}, depth + 1)) return false;
+    skipBlanks();
+    if (at_ == end_) return false;
+    if (*at_ == ']') {
+      ++at_;
+      return true;
+    }
+    if (*at_ != ',') return false;
+    ++at_;
+    skipBlanks();
+  }
+}
+
+// The string whose opening quote is at the reader's place, appended to `out` when given.
+bool ArrayReader::string(std::string* out) {
+  ++at_;
+  const char* run = at_;
+  while (true) {
+    while (end_ - at_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at_, sizeof word);
+      if (anyNotPlain(word)) break;
+      at_ += 8;
+    }
+    while (at_ < end_ && kPlain[static_cast<unsigned char>(*at_)])
+      ++at_;
+    if (at_ == end_) return false;
+    const auto c = static_cast<unsigned char>(*at_);
+    if (c == '"') {
+      if (out) out->append(run, at_);
+      ++at_;
+      return true;
+    }
+    if (c == '\\') {
+      if (out) out->append(run, at_);
+      if (!escape(out)) return false;
+      run = at_;
+      continue;
+    }
+    if (c < 0x80) return false;
+    const std::size_t length = utf8Length(at_, end_);
+    if (length == 0) return false;
+    at_ += length;
+  }
+}
+
+// The escape whose backslash is at the reader's place. \u0000 is left to the library.
+bool ArrayReader::escape(std::string* out) {
+  if (end_ - at_ < 2) return false;
+  const char letter = at_[1];
+  at_ += 2;
+  char plain;
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      plain = letter;
+      break;
+    case 'b':
+      plain = '\b';
+      break;
+    case 'f':
+      plain = '\f';
+      break;
+    case 'n':
+      plain = '\n';
+      break;
+    case 'r':
+      plain = '\r';
+      break;
+    case 't':
+      plain = '\t';
+      break;
+    case 'u': {
+      const long unit = hex4(at_, end_);
+      if (unit <= 0) return false;
+      at_ += 4;
+      std::uint32_t point = static_cast<std::uint32_t>(unit);
+      if (point >= 0xDC00 && point <= 0xDFFF) return false;
+      if (point >= 0xD800 && point <= 0xDBFF) {
+        if (end_ - at_ < 2 || at_[0] != '\\' || at_[1] != 'u') return false;
+        const long low = hex4(at_ + 2, end_);
+        if (low < 0xDC00 || low > 0xDFFF) return false;
+        at_ += 6;
+        point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+      }
+      if (out) appendUtf8(*out, point);
+      return true;
+    }
+    default:
+      return false;
+  }
+  if (out) *out += plain;
+  return true;
+}
+
+// A number as the library reads it: a whole one without a sign as unsigned, with one as signed.
+// Fractions, exponents and whole numbers beyond 64 bits, which the library reads as floating
+// point, are left to it.
+bool ArrayReader::number(Json* out) {
+  bool negative = false;
+  if (*at_ == '-') {
+    negative = true;
+    ++at_;
+  }
+  if (at_ == end_) return false;
+  std::uint64_t magnitude = 0;
+  bool whole = true;
+  if (*at_ == '0') {
+    ++at_;
+  } else if (*at_ >= '1' && *at_ <= '9') {
+    for (; at_ < end_ && isDigit(*at_); ++at_) {
+      const auto digit = static_cast<std::uint64_t>(*at_ - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) whole = false;
+      magnitude = magnitude * 10 + digit;
+    }
+  } else {
+    return false;
+  }
+  if (at_ < end_ && *at_ == '.') {
+    ++at_;
+    if (at_ == end_ || !isDigit(*at_)) return false;
+    while (at_ < end_ && isDigit(*at_))
+      ++at_;
+    whole = false;
+  }
+  if (at_ < end_ && (*at_ == 'e' || *at_ == 'E')) {
+    ++at_;
+    if (at_ < end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+    if (at_ == end_ || !isDigit(*at_)) return false;
+    while (at_ < end_ && isDigit(*at_))
+      ++at_;
+    whole = false;
+  }
+  if (!out) return true;
+  if (!whole) return false;
+  if (!negative) {
+    *out = magnitude;
+    return true;
+  }
+  constexpr auto kMostNegative = static_cast<std::uint64_t>(1) << 63;
+  if (magnitude > kMostNegative) return false;
+  *out = magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min()
+                                    : -static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool ArrayReader::literal(std::string_view word) {
+  if (static_cast<std::size_t>(end_ - at_) < word.size() ||
+      std::memcmp(at_, word.data(), word.size()) != 0)
+    return false;
+  at_ += word.size();
+  return true;
+}
+
+}  // namespace recompose::json_fields
