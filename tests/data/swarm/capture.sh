@@ -23,8 +23,9 @@ docker stack deploy --resolve-image never -c "$root/tests/swarm/recreate.yml" fu
 for stack in minimal full; do
   mapfile -t ids < <(docker service ls -q --filter "label=com.docker.stack.namespace=$stack")
   docker service inspect "${ids[@]}" >"$here/$stack-services.json"
+  # In the order first named, as recompose asks for them.
   mapfile -t networks < <(docker service inspect "${ids[@]}" \
-    --format '{{range .Spec.TaskTemplate.Networks}}{{.Target}}{{"\n"}}{{end}}' | sort -u | grep -v "^$")
+    --format '{{range .Spec.TaskTemplate.Networks}}{{.Target}}{{"\n"}}{{end}}' | awk 'NF && !seen[$0]++')
   docker network inspect "${networks[@]}" >"$here/$stack-networks.json"
 done
 docker info --format '{{json .Swarm.ControlAvailable}}' >"$here/manager-info.json"
