@@ -3,10 +3,12 @@
 // writes each one's text as "<length>\n<text>".
 //
 // Input, one root mapping after another:
-//   node    := 'T' text | 'L' count ':' text* | 'M' count ':' (text node)*
+//   node    := 'T' text | 'L' count ':' text* | 'M' count ':' (text node)* | 'S' count ':' node*
+//            | 'I' integer ':' | 'B' ('0' | '1') | 'N' text
 //   text    := length ':' bytes
-// Counts and lengths are decimal.
+// Counts and lengths are decimal; an integer may carry a "-".
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <iostream>
@@ -23,6 +25,7 @@ using recompose::YamlEntry;
 using recompose::YamlList;
 using recompose::YamlMapping;
 using recompose::YamlNode;
+using recompose::YamlSequence;
 
 class Reader {
  public:
@@ -33,12 +36,28 @@ class Reader {
   YamlNode node() {
     const char kind = input_[pos_++];
     if (kind == 'T') return YamlNode{text()};
+    if (kind == 'N') return YamlNode{recompose::YamlNumber{text()}};
+    if (kind == 'B') return YamlNode{recompose::YamlBool{input_[pos_++] == '1'}};
+    if (kind == 'I') {
+      const bool negative = input_[pos_] == '-';
+      if (negative) ++pos_;
+      // Unsigned, so that the lowest value builds without overflow.
+      const std::uint64_t magnitude = number();
+      return YamlNode{recompose::YamlInt{
+          static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude)}};
+    }
     const std::size_t count = number();
     if (kind == 'L') {
       std::vector<std::string>& list = lists_.emplace_back();
       for (std::size_t i = 0; i < count; ++i)
         list.emplace_back(text());
       return YamlNode{YamlList(list)};
+    }
+    if (kind == 'S') {
+      YamlSequence sequence;
+      for (std::size_t i = 0; i < count; ++i)
+        sequence.push_back(node());
+      return YamlNode{std::move(sequence)};
     }
     YamlMapping mapping;
     for (std::size_t i = 0; i < count; ++i) {

@@ -4,8 +4,10 @@
 
 Generates random documents whose texts mix reserved words, numbers, timestamps, indicators,
 blanks, line breaks, non-printable and astral characters, malformed UTF-8 and long texts that
-fold; has the driver write them; loads every file back with PyYAML and checks that each key and
-text reads back as the same string (bytes for !!binary), lists keep their order, and mapping keys
+fold, and sequences of any nodes, mappings among them, with integers, booleans and numbers; has the
+driver write them; loads every file back with PyYAML and checks that each key and text reads back
+as the same string (bytes for !!binary), each integer and boolean as itself, each number that is a
+plain decimal as that number and any other as its text, lists keep their order, and mapping keys
 come in natural key order. A failure is shrunk to the smallest text that still fails.
 
 Where the writer's binding type rules deliberately differ from YAML 1.1 (see KNOWN_DIFFERENCES),
@@ -30,16 +32,27 @@ from yaml_rules import RESERVED, is_timestamp, natural_less_bytes
 TYPED_TAGS = ("bool", "int", "float", "null", "timestamp", "value")
 
 
-class Loader(yaml.SafeLoader):
-    """SafeLoader that builds every implicitly typed plain scalar as its text, noting its type."""
+class Typed(str):
+    """The text of an implicitly typed plain scalar, with its type and PyYAML's value of it."""
 
-    typed = []
+    kind = ""
+    value = None
+
+
+class Loader(yaml.SafeLoader):
+    """SafeLoader that builds every implicitly typed plain scalar as a Typed text."""
 
 
 def construct_as_text(loader, node):
-    value = loader.construct_scalar(node)
-    loader.typed.append((value, node.tag.rsplit(":", 1)[-1]))
-    return value
+    typed = Typed(loader.construct_scalar(node))
+    typed.kind = node.tag.rsplit(":", 1)[-1]
+    typed.value = str(typed)
+    if typed.kind in ("bool", "int", "float"):
+        try:
+            typed.value = yaml.SafeLoader.yaml_constructors[node.tag](loader, node)
+        except ValueError:  # e.g. 0b_, typed by its pattern alone
+            pass
+    return typed
 
 
 for _tag in TYPED_TAGS:
@@ -89,6 +102,29 @@ ODD = ["\t", "\r", "\r\n", "\x00", "\x07", "\x1b", "\x7f", "\x85", "\x9f", "\ufe
 WORDS = ["a", "x", "web", "nginx:1.25", "A=1", "PORT=8080", "-Xmx1024m", "caf\u00e9", "\u00df",
          "\u01c5", "\u02b0", "\u4e2d", "\u00aa", "\u0661", "\u0663", "\u00b2", "\u20ac", "it's",
          "a:b", "x#y", "0", "1", "09", "_"]
+
+
+def plain_decimal(rng):
+    """A number's text that the writer leaves plain, or one of its near misses."""
+    whole = rng.choice(["0", "1", "2", "10", "512", "9223372036854775808", "00", "007"])
+    fraction = rng.choice(["", "", ".5", ".25", ".0", ".", ".1_0"])
+    exponent = rng.choice(["", "", "", "e+3", "E-2", "e3", "e+400"]) if fraction else ""
+    return rng.choice(["", "", "-", "+"]) + whole + fraction + exponent
+
+
+def number_text(rng):
+    r = rng.random()
+    return plain_decimal(rng) if r < 0.5 else number(rng) if r < 0.85 else piece(rng)
+
+
+def scalar(rng):
+    kind = rng.choice("IBN")
+    if kind == "I":
+        return ("I", rng.choice([0, 1, -1, 2, 64, -(2**63), 2**63 - 1,
+                                 rng.randint(-(2**63), 2**63 - 1)]))
+    if kind == "B":
+        return ("B", rng.random() < 0.5)
+    return ("N", number_text(rng).encode() if rng.random() < 0.9 else text(rng))
 
 
 def number(rng):
@@ -189,10 +225,16 @@ def key(rng):
 
 def node(rng, depth):
     r = rng.random()
-    if r < 0.45 or depth >= 3:
+    if depth >= 3:
+        return ("T", text(rng)) if r < 0.8 else scalar(rng)
+    if r < 0.4:
         return ("T", text(rng))
-    if r < 0.7:
+    if r < 0.6:
         return ("L", [text(rng) for _ in range(rng.randint(0, 4))])
+    if r < 0.68:
+        return scalar(rng)
+    if r < 0.82:
+        return ("S", [node(rng, depth + 1) for _ in range(rng.randint(0, 4))])
     return mapping(rng, depth + 1)
 
 
@@ -212,6 +254,14 @@ def encode(doc):
         return b"T%d:" % len(value) + value
     if kind == "L":
         return b"L%d:" % len(value) + b"".join(b"%d:" % len(t) + t for t in value)
+    if kind == "S":
+        return b"S%d:" % len(value) + b"".join(encode(item) for item in value)
+    if kind == "I":
+        return b"I%d:" % value
+    if kind == "B":
+        return b"B1" if value else b"B0"
+    if kind == "N":
+        return b"N%d:" % len(value) + value
     return b"M%d:" % len(value) + b"".join(b"%d:" % len(k) + k + encode(v) for k, v in value)
 
 
@@ -239,9 +289,41 @@ def as_bytes(value):
     return value.encode("utf-8") if isinstance(value, str) else value
 
 
+def plain_number(text):
+    """The value that a number's text must read back as, or None where it must stay a text: a
+    decimal, without leading zeros or underscores, whose exponent follows a fraction and has a
+    sign, and which does not overflow."""
+    if not re.fullmatch(rb"[-+]?(0|[1-9][0-9]*)(\.[0-9]+([eE][-+][0-9]+)?)?", text):
+        return None
+    if b"." not in text:
+        return int(text)
+    value = float(text)
+    return value if value not in (float("inf"), float("-inf")) else None
+
+
+def untyped(loaded, where):
+    """A problem when a plain text read back as another type, unless a known difference."""
+    if isinstance(loaded, Typed) and \
+            not KNOWN_DIFFERENCES.get(loaded.kind, lambda _: False)(str(loaded)):
+        return "%s: plain text %r reads back as %s" % (where, str(loaded), loaded.kind)
+    return None
+
+
 def compare(doc, loaded, where):
     kind, value = doc
-    if kind == "T":
+    if kind in ("I", "B") or (kind == "N" and plain_number(value) is not None):
+        want = plain_number(value) if kind == "N" else value
+        want_kind = {"I": "int", "B": "bool"}.get(kind, "int" if isinstance(want, int) else "float")
+        if not isinstance(loaded, Typed) or loaded.kind != want_kind or \
+                type(loaded.value) is not type(want) or loaded.value != want:
+            return "%s: wrote %s %r, read back %r" % (where, kind, value, loaded)
+        return None
+    if kind in ("T", "N"):
+        problem = untyped(loaded, where)
+        if problem:
+            return problem
+        if isinstance(loaded, Typed):
+            loaded = str(loaded)
         if type(loaded) is not type(expected(value)) or loaded != expected(value):
             return "%s: wrote %r, read back %r" % (where, value, loaded)
         return None
@@ -253,9 +335,21 @@ def compare(doc, loaded, where):
             if problem:
                 return problem
         return None
+    if kind == "S":
+        if not isinstance(loaded, list) or len(loaded) != len(value):
+            return "%s: sequence of %d read back as %r" % (where, len(value), loaded)
+        for i, item in enumerate(value):
+            problem = compare(item, loaded[i], "%s[%d]" % (where, i))
+            if problem:
+                return problem
+        return None
     if not isinstance(loaded, dict) or len(loaded) != len(value):
         return "%s: mapping of %d read back as %r" % (where, len(value), loaded)
-    keys = [as_bytes(k) for k in loaded]
+    for k in loaded:
+        problem = untyped(k, where)
+        if problem:
+            return problem
+    keys = [as_bytes(str(k) if isinstance(k, Typed) else k) for k in loaded]
     for first, second in zip(keys, keys[1:]):
         if natural_less_bytes(second, first):
             return "%s: key %r written before %r" % (where, first, second)
@@ -279,14 +373,10 @@ def check(doc, data):
     for line in data.split(b"\n"):
         if line.endswith(b" "):
             return "blank at the end of line %r" % line
-    Loader.typed = []
     try:
         loaded = yaml.load(data, Loader=Loader)
     except yaml.YAMLError as error:
         return "PyYAML cannot read it: %s" % str(error).replace("\n", " ")
-    for value, kind in Loader.typed:
-        if not KNOWN_DIFFERENCES.get(kind, lambda _: False)(value):
-            return "plain text %r reads back as %s" % (value, kind)
     return compare(doc, loaded, "root")
 
 
@@ -296,7 +386,8 @@ def placements(t):
             ("M", [(t, ("T", b"v"))]),
             ("M", [(b"services", ("M", [(b"s", ("M", [(b"environment", ("L", [t]))]))]))]),
             ("M", [(b"k" * 130, ("T", t))]),
-            ("M", [(t, ("L", [b"x"])), (b"z", ("T", t))])]
+            ("M", [(t, ("L", [b"x"])), (b"z", ("T", t))]),
+            ("M", [(b"x", ("S", [("M", [(t, ("S", [("T", t)])), (b"z", ("T", t))]), ("N", t)]))])]
 
 
 def failure(driver, doc):
@@ -312,7 +403,10 @@ def shrink(driver, doc):
             texts.append(n[1])
         elif n[0] == "L":
             texts.extend(n[1])
-        else:
+        elif n[0] == "S":
+            for item in n[1]:
+                collect(item)
+        elif n[0] == "M":
             for k, v in n[1]:
                 texts.append(k)
                 collect(v)
@@ -340,7 +434,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("driver")
     parser.add_argument("--seed", type=int, default=20240829)
-    parser.add_argument("--count", type=int, default=3000)
+    parser.add_argument("--count", type=int, default=4000)
     args = parser.parse_args()
     rng = random.Random(args.seed)
     docs = [mapping(rng) for _ in range(args.count)]

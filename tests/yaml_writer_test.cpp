@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,18 @@ YamlNode list(std::vector<std::string> items) {
 }
 YamlNode mapping(YamlMapping entries) {
   return YamlNode{std::move(entries)};
+}
+YamlNode sequence(YamlSequence items) {
+  return YamlNode{std::move(items)};
+}
+YamlNode integer(std::int64_t value) {
+  return YamlNode{YamlInt{value}};
+}
+YamlNode boolean(bool value) {
+  return YamlNode{YamlBool{value}};
+}
+YamlNode number(std::string_view value) {
+  return YamlNode{YamlNumber{value}};
 }
 
 TEST(YamlWriter, WritesTwoServicesInNaturalOrder) {
@@ -165,6 +179,87 @@ TEST(YamlWriter, SortsACyclicKeySetWithoutHarm) {
   }
   const std::string out = yaml(root);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 200);
+}
+
+struct LayoutCase {
+  const char* what;
+  YamlMapping root;
+  std::string expected;
+};
+
+TEST(YamlWriter, WritesSequencesNumbersAndBooleans) {
+  const std::string longKey(129, 'k');
+  const std::string longText = std::string(40, 'a') + " " + std::string(40, 'b') + " c";
+  const std::vector<LayoutCase> cases{
+      {"scalars as mapping values",
+       {{"scale", integer(2)},
+        {"read_only", boolean(true)},
+        {"init", boolean(false)},
+        {"cpus", number("0.5")},
+        {"oom_score_adj", integer(-5)}},
+       "cpus: 0.5\ninit: false\noom_score_adj: -5\nread_only: true\nscale: 2\n"},
+      {"scalars as items, in the key's column",
+       {{"s", mapping({{"x", sequence({text("80:80"), integer(0), boolean(false), number("-1.25"),
+                                       text("true")})}})}},
+       "s:\n  x:\n  - 80:80\n  - 0\n  - false\n  - -1.25\n  - \"true\"\n"},
+      {"the 64-bit limits",
+       {{"x", sequence({integer(std::numeric_limits<std::int64_t>::min()),
+                        integer(std::numeric_limits<std::int64_t>::max())})}},
+       "x:\n- -9223372036854775808\n- 9223372036854775807\n"},
+      {"mappings as items: the first entry on the dash line, the others under it",
+       {{"x",
+         sequence({mapping({{"b", text("2")}, {"a", integer(1)}}),
+                   mapping({{"d", mapping({{"e", boolean(false)}})}, {"c", list({"p", "q"})}})})}},
+       "x:\n- a: 1\n  b: \"2\"\n- c:\n  - p\n  - q\n  d:\n    e: false\n"},
+      {"an explicit key first in an item",
+       {{"x", sequence({mapping({{"m", integer(3)}, {"k\nl", text("v")}})})}},
+       "x:\n- ? |-\n    k\n    l\n  : v\n  m: 3\n"},
+      {"nested and empty items",
+       {{"x", sequence({sequence({text("a"), sequence({})}), mapping({}), sequence({}),
+                        list({"b", "c"}), list({})})}},
+       "x:\n- - a\n  - []\n- {}\n- []\n- - b\n  - c\n- []\n"},
+      {"an empty sequence as a value", {{"x", sequence({})}}, "x: []\n"},
+      {"a sequence of mappings after an explicit key",
+       {{longKey, sequence({mapping({{"b", integer(2)}, {"a", integer(1)}}), integer(7)})}},
+       "? " + longKey + "\n: - a: 1\n    b: 2\n  - 7\n"},
+      {"mappings in items in mappings in items",
+       {{"a", mapping({{"b", sequence({mapping({{"c", sequence({mapping({{"d", integer(-5)}})})},
+                                                {"t", text("l1\nl2")}})})}})}},
+       "a:\n  b:\n  - c:\n    - d: -5\n    t: |-\n      l1\n      l2\n"},
+      {"numbers plain only as plain decimals, other texts as the scalar rules write them",
+       {{"numbers",
+         sequence({number("0"), number("+5"), number("1.5e+3"), number("1e3"), number("1.5e3"),
+                   number("017"), number("0x1F"), number("1_000"), number("1:20"), number(".5"),
+                   number("1."), number(""), number("abc"), number("- 1"), number("\xFF")})}},
+       "numbers:\n- 0\n- +5\n- 1.5e+3\n- \"1e3\"\n- \"1.5e3\"\n- \"017\"\n- \"0x1F\"\n- \"1_000\"\n"
+       "- \"1:20\"\n- \".5\"\n- \"1.\"\n- \"\"\n- abc\n- '- 1'\n- !!binary /w==\n"},
+      {"a long text in an item's mapping folds under its key",
+       {{"x", sequence({mapping({{"k", text(longText)}})})}},
+       "x:\n- k: " + std::string(40, 'a') + " " + std::string(40, 'b') + "\n    c\n"},
+  };
+  for (const LayoutCase& c : cases)
+    EXPECT_EQ(yaml(c.root), c.expected) << c.what;
+}
+
+// Keys that read as the same code points compare equal, and then keep the order they came in,
+// spread over the sort's runs between a key that comes before them all and one after.
+TEST(YamlWriter, KeepsKeysThatCompareEqualInTheirInputOrder) {
+  const std::vector<std::pair<std::string, std::string>> ties{{"a\xFF", "!!binary Yf8="},
+                                                              {"a\xFE", "!!binary Yf4="},
+                                                              {"a\xEF\xBF\xBD", "a\xEF\xBF\xBD"},
+                                                              {"a\x80", "!!binary YYA="},
+                                                              {"a\xC0", "!!binary YcA="}};
+  for (std::size_t first = 0; first < ties.size(); ++first) {
+    YamlMapping root{{"b", text("v")}};
+    std::string expected = "a: v\n";
+    for (std::size_t i = 0; i < ties.size(); ++i) {
+      const auto& [key, written] = ties[(first + i) % ties.size()];
+      root.push_back({key, text("v")});
+      expected += written + ": v\n";
+    }
+    root.push_back({"a", text("v")});
+    EXPECT_EQ(yaml(root), expected + "b: v\n") << "rotation " << first;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <new>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/utf8.h"
+#include "yaml/implicit_type.h"
 #include "yaml/key_order.h"
 #include "yaml/scalar.h"
 
@@ -49,20 +52,63 @@ void sortByKey(std::vector<const YamlEntry*>& entries) {
 }
 
 // A rough size of the output, so that it is built without repeated reallocation.
+std::size_t estimateSize(const YamlNode& node, std::size_t indent);
+
 std::size_t estimateSize(const YamlMapping& mapping, std::size_t indent) {
   std::size_t size = 0;
-  for (const YamlEntry& entry : mapping) {
-    size += indent + entry.key.size() + 4;
-    if (const auto* text = std::get_if<YamlText>(&entry.value.value)) {
-      size += text->size() + 1;
-    } else if (const auto* list = std::get_if<YamlList>(&entry.value.value)) {
-      for (const std::string_view item : *list)
-        size += indent + item.size() + 4;
-    } else {
-      size += estimateSize(std::get<YamlMapping>(entry.value.value), indent + kIndentStep);
+  for (const YamlEntry& entry : mapping)
+    size += indent + entry.key.size() + 4 + estimateSize(entry.value, indent + kIndentStep);
+  return size + size / 8;
+}
+
+std::size_t estimateSize(const YamlNode& node, std::size_t indent) {
+  if (const auto* text = std::get_if<YamlText>(&node.value)) return text->size() + 1;
+  if (const auto* list = std::get_if<YamlList>(&node.value)) {
+    std::size_t size = 0;
+    for (const std::string_view item : *list)
+      size += indent + item.size() + 4;
+    return size;
+  }
+  if (const auto* mapping = std::get_if<YamlMapping>(&node.value))
+    return estimateSize(*mapping, indent);
+  if (const auto* sequence = std::get_if<YamlSequence>(&node.value)) {
+    std::size_t size = 0;
+    for (const YamlNode& item : *sequence)
+      size += indent + 4 + estimateSize(item, indent + kIndentStep);
+    return size;
+  }
+  if (const auto* number = std::get_if<YamlNumber>(&node.value)) return number->text.size() + 3;
+  return 21;
+}
+
+// Whether a number's text stands plain: a decimal that YAML 1.1 and 1.2 readers both take as the
+// same number. Octal, hexadecimal, base-60 and underscore forms differ between them, and a
+// 1.1 reader takes an exponent only after a fraction and with its sign.
+bool isPlainNumber(std::string_view text) {
+  std::size_t pos = 0;
+  auto digits = [&] {
+    const std::size_t start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+      ++pos;
+    return pos - start;
+  };
+  if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) ++pos;
+  const std::size_t integerStart = pos;
+  const std::size_t integerDigits = digits();
+  if (integerDigits == 0 || (integerDigits > 1 && text[integerStart] == '0')) return false;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    if (digits() == 0) return false;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+      ++pos;
+      if (pos == text.size() || (text[pos] != '-' && text[pos] != '+')) return false;
+      ++pos;
+      if (digits() == 0) return false;
     }
   }
-  return size + size / 8;
+  if (pos != text.size()) return false;
+  const ImplicitType type = implicitType(text);  // refuses a float that overflows
+  return type == ImplicitType::Int || type == ImplicitType::Float;
 }
 
 // Block layout: one entry or item per line, keys in natural order, lists in their key's column.
@@ -98,6 +144,23 @@ class Layout {
     }
   }
 
+  // An item that is a mapping or a list begins on its "-" line, its further entries or items in
+  // the column of its first.
+  void writeSequence(const YamlSequence& items, std::size_t indent, bool onCurrentLine) {
+    const std::size_t inner = indent + kIndentStep;
+    for (const YamlNode& item : items) {
+      if (!onCurrentLine) startLine(indent);
+      onCurrentLine = false;
+      out_ += '-';
+      if (const auto* text = std::get_if<YamlText>(&item.value)) {
+        out_ += ' ';
+        writeText(*text, ScalarPlace::ListItem, inner, inner);
+      } else {
+        writeValue(item, inner, inner, inner, true);
+      }
+    }
+  }
+
   // A simple key and its value share the line; an explicit key has a line of its own, and its
   // value begins on the next, after ":".
   void writeEntry(const YamlEntry& entry, std::size_t indent) {
@@ -119,8 +182,8 @@ class Layout {
     writeValue(entry.value, inner, inner, inner, true);
   }
 
-  // The value after its key's ":", a text starting at `column`. A list or a mapping that is not
-  // empty begins on the line of the ":" when `onCurrentLine`.
+  // The value after its key's ":" (or a list item's "-"), a text starting at `column`. A list or
+  // a mapping that is not empty begins on the line of the ":" when `onCurrentLine`.
   void writeValue(const YamlNode& node, std::size_t column, std::size_t indent,
                   std::size_t listIndent, bool onCurrentLine) {
     const std::string_view separator = onCurrentLine ? " " : "";
@@ -130,10 +193,25 @@ class Layout {
     } else if (const auto* list = std::get_if<YamlList>(&node.value)) {
       out_ += list->empty() ? " []" : separator;
       writeList(*list, listIndent, onCurrentLine);
+    } else if (const auto* mapping = std::get_if<YamlMapping>(&node.value)) {
+      out_ += mapping->empty() ? " {}" : separator;
+      writeMapping(*mapping, indent, onCurrentLine);
+    } else if (const auto* sequence = std::get_if<YamlSequence>(&node.value)) {
+      out_ += sequence->empty() ? " []" : separator;
+      writeSequence(*sequence, listIndent, onCurrentLine);
+    } else if (const auto* integer = std::get_if<YamlInt>(&node.value)) {
+      out_ += ' ';
+      out_ += std::to_string(integer->value);
+    } else if (const auto* boolean = std::get_if<YamlBool>(&node.value)) {
+      out_ += boolean->value ? " true" : " false";
     } else {
-      const auto& mapping = std::get<YamlMapping>(node.value);
-      out_ += mapping.empty() ? " {}" : separator;
-      writeMapping(mapping, indent, onCurrentLine);
+      const std::string_view number = std::get<YamlNumber>(node.value).text;
+      out_ += ' ';
+      if (isPlainNumber(number)) {
+        out_ += number;
+      } else {
+        writeText(number, ScalarPlace::MappingValue, column, indent);
+      }
     }
   }
 

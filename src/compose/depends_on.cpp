@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "compose/depends_on.h"
+
+#include <algorithm>
+#include <string>
+
+#include "compose/compose_labels.h"
+#include "compose/service_parts.h"
+
+namespace recompose {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ')
+    text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ')
+    text.remove_suffix(1);
+  return text;
+}
+
+constexpr std::string_view kStarted = "service_started";
+
+}  // namespace
+
+std::vector<Dependency> parseDependsOn(std::string_view label) {
+  std::vector<Dependency> out;
+  while (!label.empty()) {
+    const std::size_t comma = label.find(',');
+    const std::string_view entry = trimmed(label.substr(0, comma));
+    label = comma == std::string_view::npos ? std::string_view() : label.substr(comma + 1);
+    const std::size_t colon = entry.find(':');
+    const std::string_view service = trimmed(entry.substr(0, colon));
+    std::string_view condition;
+    if (colon != std::string_view::npos) {
+      condition = entry.substr(colon + 1);
+      condition = trimmed(condition.substr(0, condition.find(':')));
+    }
+    if (condition != "service_healthy" && condition != "service_completed_successfully") {
+      condition = kStarted;
+    }
+    if (service.empty()) continue;
+    const bool seen = std::any_of(out.begin(), out.end(),
+                                  [service](const Dependency& d) { return d.service == service; });
+    if (!seen) out.push_back({service, condition});
+  }
+  return out;
+}
+
+void addDependsOn(const ServiceSource& source, MappingBuilder& out) {
+  const auto label = source.container.Labels.find(compose_label::kDependsOn);
+  if (label == source.container.Labels.end()) return;
+  std::vector<Dependency> dependencies;
+  // compose refuses a dependency on a service that the file does not hold.
+  for (const Dependency& dependency : parseDependsOn(label->second)) {
+    if (dependency.service != source.group.key && source.index.hasService(dependency.service)) {
+      dependencies.push_back(dependency);
+    }
+  }
+  if (dependencies.empty()) return;
+  const bool allStarted = std::all_of(dependencies.begin(), dependencies.end(),
+                                      [](const Dependency& d) { return d.condition == kStarted; });
+  if (allStarted) {
+    std::vector<std::string> services;
+    for (const Dependency& dependency : dependencies)
+      services.emplace_back(dependency.service);
+    out.madeUniqueList("depends_on", std::move(services));
+    return;
+  }
+  MappingBuilder services(out.store());
+  for (const Dependency& dependency : dependencies) {
+    MappingBuilder condition(out.store());
+    condition.text("condition", dependency.condition);
+    services.mapping(dependency.service, std::move(condition));
+  }
+  out.mapping("depends_on", std::move(services));
+}
+
+}  // namespace recompose

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: Apache-2.0
+// healthcheck: what the container's check changes of its image's.
+#include <string>
+#include <vector>
+
+#include "compose/service_parts.h"
+#include "compose/units.h"
+
+namespace recompose {
+namespace {
+
+void addDuration(MappingBuilder& out, std::string_view key, std::int64_t value,
+                 std::int64_t inherited) {
+  // The engine fills a zero from the image, so a value equal to the image's needs no key.
+  if (value > 0 && value != inherited) out.madeText(key, composeDuration(value));
+}
+
+}  // namespace
+
+void addHealthcheck(const ServiceSource& source, MappingBuilder& out) {
+  if (!source.container.Healthcheck) return;
+  const HealthConfig& check = *source.container.Healthcheck;
+  static const HealthConfig kNone;
+  const HealthConfig& image = source.image.Healthcheck ? *source.image.Healthcheck : kNone;
+  MappingBuilder fields(out.store());
+  if (!check.Test.empty() && check.Test != image.Test) {
+    // docker-compose turns any `disable` key into the test NONE, false included.
+    if (check.Test.size() == 1 && check.Test[0] == "NONE") {
+      fields.boolean("disable", true);
+    } else {
+      fields.list("test", check.Test);
+    }
+  }
+  addDuration(fields, "interval", check.Interval, image.Interval);
+  addDuration(fields, "timeout", check.Timeout, image.Timeout);
+  addDuration(fields, "start_period", check.StartPeriod, image.StartPeriod);
+  if (check.Retries > 0 && check.Retries != image.Retries) fields.integer("retries", check.Retries);
+  if (!fields.empty()) out.mapping("healthcheck", std::move(fields));
+}
+
+}  // namespace recompose

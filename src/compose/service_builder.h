@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// One service of the recreated file, from the replica that represents it. Each key is written
+// only where the container differs from its image and from what the engine and compose do
+// unasked.
+
+#include "compose/stack_index.h"
+#include "compose/text_store.h"
+#include "compose/top_level.h"
+#include "yaml/yaml_writer.h"
+
+namespace recompose {
+
+YamlMapping buildService(const ServiceGroup& group, const StackIndex& index, TopLevel& top,
+                         TextStore& store);
+
+}  // namespace recompose

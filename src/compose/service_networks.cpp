@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: Apache-2.0
+// How a service is networked: its network mode or its networks with their aliases and static
+// addresses, its links, and its name and resolver settings.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "compose/engine_defaults.h"
+#include "compose/service_parts.h"
+
+namespace recompose {
+namespace {
+
+bool isBuiltinNetwork(std::string_view name) {
+  return name == "bridge" || name == "host" || name == "none";
+}
+
+struct Attachment {
+  std::string_view key;
+  std::string_view name;
+  YamlMapping settings;
+};
+
+// The aliases less those that compose and the engine add by themselves.
+std::vector<std::string> ownAliases(const ServiceSource& source, const Endpoint& endpoint) {
+  const ContainerDetails& container = source.container;
+  const std::string_view shortId = std::string_view(container.Id).substr(0, 12);
+  std::vector<std::string> aliases;
+  for (const std::string& alias : endpoint.Aliases) {
+    if (alias == source.group.key || alias == container.Name || alias == shortId ||
+        alias == container.Hostname || alias == container.Id) {
+      continue;
+    }
+    aliases.push_back(alias);
+  }
+  return aliases;
+}
+
+void addNetworks(const ServiceSource& source, MappingBuilder& out) {
+  const ContainerDetails& container = source.container;
+  std::vector<Attachment> attachments;
+  std::optional<std::size_t> primary;
+  bool anySettings = false;
+  for (const Endpoint& endpoint : container.Networks) {
+    if (isBuiltinNetwork(endpoint.Name)) continue;
+    const NetworkDetails* network = source.index.network(endpoint.NetworkID);
+    if (network == nullptr) network = source.index.network(endpoint.Name);
+    const std::string_view name = network ? std::string_view(network->Name) : endpoint.Name;
+    Attachment attachment{source.top.useNetwork(name), name, {}};
+    MappingBuilder settings(out.store());
+    settings.madeUniqueList("aliases", ownAliases(source, endpoint));
+    if (!endpoint.IPv4Address.empty()) settings.text("ipv4_address", endpoint.IPv4Address);
+    if (!endpoint.IPv6Address.empty()) settings.text("ipv6_address", endpoint.IPv6Address);
+    settings.uniqueList("link_local_ips", endpoint.LinkLocalIPs);
+    anySettings = anySettings || !settings.empty();
+    attachment.settings = settings.take();
+    const bool isPrimary = container.NetworkMode == name ||
+                           (network != nullptr && container.NetworkMode == network->Id);
+    if (isPrimary) primary = attachments.size();
+    attachments.push_back(std::move(attachment));
+  }
+  if (attachments.empty()) return;
+  // docker-compose takes the network first by name as the container's network mode, unless
+  // priorities say otherwise.
+  if (primary) {
+    const auto first =
+        std::min_element(attachments.begin(), attachments.end(),
+                         [](const Attachment& a, const Attachment& b) { return a.name < b.name; });
+    if (first->name != attachments[*primary].name) {
+      attachments[*primary].settings.push_back({"priority", {YamlInt{1}}});
+      anySettings = true;
+    }
+  }
+  if (!anySettings) {
+    if (attachments.size() == 1 && source.top.isImplicitDefault(attachments[0].key)) return;
+    std::vector<std::string> keys;
+    for (const Attachment& attachment : attachments)
+      keys.emplace_back(attachment.key);
+    out.madeUniqueList("networks", std::move(keys));
+    return;
+  }
+  MappingBuilder networks(out.store());
+  for (Attachment& attachment : attachments)
+    networks.node(attachment.key, {std::move(attachment.settings)});
+  out.mapping("networks", std::move(networks));
+}
+
+// compose's own link aliases for a replica: its name, and its name less the project.
+bool isAutomaticLinkAlias(const ServiceSource& source, std::string_view target,
+                          std::string_view alias) {
+  if (alias == target) return true;
+  std::string_view project = source.index.stack();
+  while (!project.empty() && (project.front() == '-' || project.front() == '_'))
+    project.remove_prefix(1);
+  return target.size() == project.size() + 1 + alias.size() && target.starts_with(project) &&
+         target[project.size()] == '_' && target.ends_with(alias);
+}
+
+void addLinks(const ServiceSource& source, MappingBuilder& out) {
+  std::vector<std::pair<std::string_view, std::string_view>> links;  // target, alias
+  for (const Endpoint& endpoint : source.container.Networks) {
+    for (const std::string& link : endpoint.Links) {
+      const std::size_t colon = link.find(':');
+      if (colon == std::string::npos) {
+        links.emplace_back(link, link);
+      } else {
+        links.emplace_back(std::string_view(link).substr(0, colon),
+                           std::string_view(link).substr(colon + 1));
+      }
+    }
+  }
+  // The default bridge's legacy form, "/target:/this/alias".
+  for (const std::string& link : source.container.Links) {
+    std::string_view text = link;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view target = text.substr(0, colon);
+    if (target.starts_with('/')) target.remove_prefix(1);
+    const std::string_view alias = text.substr(text.rfind('/') + 1);
+    links.emplace_back(target, alias);
+  }
+  std::vector<std::string> internal;
+  std::vector<std::string> external;
+  for (const auto& [target, alias] : links) {
+    if (const std::optional<std::string_view> service = source.index.serviceOf(target)) {
+      if (alias == *service) {
+        internal.emplace_back(alias);
+      } else if (!isAutomaticLinkAlias(source, target, alias)) {
+        internal.push_back(std::string(*service) + ":" + std::string(alias));
+      }
+    } else {
+      external.push_back(alias == target ? std::string(target)
+                                         : std::string(target) + ":" + std::string(alias));
+    }
+  }
+  out.madeUniqueList("links", std::move(internal));
+  out.madeUniqueList("external_links", std::move(external));
+}
+
+}  // namespace
+
+std::string namespaceMode(const ServiceSource& source, std::string_view mode) {
+  constexpr std::string_view kContainer = "container:";
+  if (mode.starts_with(kContainer)) {
+    if (const auto service = source.index.serviceOf(mode.substr(kContainer.size()))) {
+      return "service:" + std::string(*service);
+    }
+  }
+  return std::string(mode);
+}
+
+void addNetworking(const ServiceSource& source, MappingBuilder& out) {
+  const ContainerDetails& container = source.container;
+  const std::string_view mode = container.NetworkMode;
+  const bool containerMode = mode.starts_with("container:");
+  const bool hostMode = mode == "host";
+  if (hostMode || mode == "none") {
+    out.text("network_mode", mode);
+  } else if (containerMode) {
+    out.madeText("network_mode", namespaceMode(source, mode));
+  } else if (mode == "bridge" || mode == "default") {
+    out.text("network_mode", "bridge");
+  } else {
+    addNetworks(source, out);
+  }
+  if (!containerMode) addLinks(source, out);
+
+  // A container that shares another's network, or the host's names, takes its names from there.
+  if (!containerMode && !hostMode && container.UTSMode != "host" && !container.Hostname.empty() &&
+      !engine_default::isEngineHostname(container)) {
+    out.text("hostname", container.Hostname);
+  }
+  if (!containerMode && !container.Domainname.empty()) {
+    out.text("domainname", container.Domainname);
+  }
+  if (!containerMode && !hostMode && !container.MacAddress.empty()) {
+    out.text("mac_address", container.MacAddress);
+  }
+  if (containerMode) return;
+  out.uniqueList("dns", container.Dns);
+  out.uniqueList("dns_search", container.DnsSearch);
+  out.uniqueList("dns_opt", container.DnsOptions);
+  out.uniqueList("extra_hosts", container.ExtraHosts);
+}
+
+}  // namespace recompose

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "compose/stack_index.h"
+
+#include <charconv>
+#include <limits>
+#include <string>
+
+#include "compose/compose_labels.h"
+
+namespace recompose {
+namespace {
+
+std::string_view labelOf(const ContainerDetails& container, std::string_view key) {
+  const auto found = container.Labels.find(key);
+  return found == container.Labels.end() ? std::string_view() : std::string_view(found->second);
+}
+
+// The container number, or the largest value when it has none: such a container is a replica's
+// representative only when no numbered one exists.
+std::int64_t containerNumber(const ContainerDetails& container) {
+  const std::string_view text = labelOf(container, compose_label::kContainerNumber);
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  return number;
+}
+
+bool isDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+StackIndex::StackIndex(std::string_view stack, const StackDetails& details, TextStore& store)
+    : stack_(stack), details_(details) {
+  // Services first, so that a loose container named like one is the one that moves aside.
+  std::vector<std::int64_t> numbers;
+  for (const bool labelled : {true, false}) {
+    for (const ContainerDetails& container : details.Containers) {
+      if (labelOf(container, compose_label::kOneoff) == "True") continue;
+      const std::string_view service = labelOf(container, compose_label::kService);
+      if (service.empty() == labelled) continue;
+      std::string_view key = labelled ? service : std::string_view(container.Name);
+      auto found = serviceByKey_.find(key);
+      for (int n = 2; !labelled && found != serviceByKey_.end(); ++n) {
+        key = store.key(container.Name + "_" + std::to_string(n));
+        found = serviceByKey_.find(key);
+      }
+      const std::int64_t number = containerNumber(container);
+      if (found == serviceByKey_.end()) {
+        serviceByKey_.emplace(key, services_.size());
+        services_.push_back({key, &container, 1});
+        numbers.push_back(number);
+      } else {
+        ServiceGroup& group = services_[found->second];
+        ++group.scale;
+        if (number < numbers[found->second]) {
+          group.container = &container;
+          numbers[found->second] = number;
+        }
+      }
+      serviceByContainer_.emplace(container.Id, key);
+      serviceByContainer_.emplace(container.Name, key);
+    }
+  }
+  for (const ImageDetails& image : details.Images)
+    images_.emplace(image.Id, &image);
+  for (const NetworkDetails& network : details.Networks) {
+    networks_.emplace(network.Name, &network);
+    networks_.emplace(network.Id, &network);
+  }
+  for (const VolumeDetails& volume : details.Volumes)
+    volumes_.emplace(volume.Name, &volume);
+}
+
+bool StackIndex::hasService(std::string_view key) const {
+  return serviceByKey_.contains(key);
+}
+
+const ImageDetails& StackIndex::imageOf(const ContainerDetails& container) const {
+  static const ImageDetails kNone;
+  const auto found = images_.find(container.Image);
+  return found == images_.end() ? kNone : *found->second;
+}
+
+std::optional<std::string_view> StackIndex::serviceOf(std::string_view reference) const {
+  if (reference.empty()) return std::nullopt;
+  if (const auto found = serviceByContainer_.find(reference); found != serviceByContainer_.end()) {
+    return found->second;
+  }
+  std::optional<std::string_view> match;
+  for (const ContainerDetails& container : details_.Containers) {
+    if (!container.Id.starts_with(reference)) continue;
+    const auto found = serviceByContainer_.find(container.Id);
+    if (found == serviceByContainer_.end()) continue;
+    if (match && *match != found->second) return std::nullopt;
+    match = found->second;
+  }
+  return match;
+}
+
+bool StackIndex::isComposeContainerName(std::string_view name, std::string_view service) const {
+  // docker-compose 1.x strips leading "-" and "_" from the project in container names.
+  std::string_view stripped = stack_;
+  while (!stripped.empty() && (stripped.front() == '-' || stripped.front() == '_'))
+    stripped.remove_prefix(1);
+  for (const std::string_view project : {stack_, stripped}) {
+    for (const char separator : {'_', '-'}) {
+      if (name.size() <= project.size() + service.size() + 2) continue;
+      if (!name.starts_with(project) || name[project.size()] != separator) continue;
+      const std::string_view rest = name.substr(project.size() + 1);
+      if (!rest.starts_with(service) || rest[service.size()] != separator) continue;
+      if (isDigits(rest.substr(service.size() + 1))) return true;
+    }
+  }
+  return false;
+}
+
+const NetworkDetails* StackIndex::network(std::string_view nameOrId) const {
+  const auto found = networks_.find(nameOrId);
+  return found == networks_.end() ? nullptr : found->second;
+}
+
+const VolumeDetails* StackIndex::volume(std::string_view name) const {
+  const auto found = volumes_.find(name);
+  return found == volumes_.end() ? nullptr : found->second;
+}
+
+}  // namespace recompose

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// A stack's containers as compose services, and the lookups that the builders share: which
+// service a container reference names, each container's image, the networks and volumes.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "compose/text_store.h"
+#include "inventory/details.h"
+
+namespace recompose {
+
+struct ServiceGroup {
+  std::string_view key;               // com.docker.compose.service, else the container's name
+  const ContainerDetails* container;  // the replica with the lowest container number
+  std::int64_t scale = 1;             // how many replicas run
+};
+
+class StackIndex {
+ public:
+  // Views `details`, which must outlive it. Containers of `docker-compose run` are left out.
+  StackIndex(std::string_view stack, const StackDetails& details, TextStore& store);
+
+  std::string_view stack() const { return stack_; }
+  const StackDetails& details() const { return details_; }
+  // Services of the compose label first, then loose containers, each in listing order.
+  const std::vector<ServiceGroup>& services() const { return services_; }
+  bool hasService(std::string_view key) const;
+
+  // The image a container was created from; an empty record when it was not inspected.
+  const ImageDetails& imageOf(const ContainerDetails& container) const;
+
+  // The service of the container that `reference` names (its ID, a unique prefix of the ID, or
+  // its name), when that container is one of the services' replicas.
+  std::optional<std::string_view> serviceOf(std::string_view reference) const;
+
+  // Whether `name` is compose's own name for a replica of `service`: PROJECT_SERVICE_N
+  // (docker-compose 1.x) or PROJECT-SERVICE-N (compose v2).
+  bool isComposeContainerName(std::string_view name, std::string_view service) const;
+
+  const NetworkDetails* network(std::string_view nameOrId) const;
+  const VolumeDetails* volume(std::string_view name) const;
+
+ private:
+  std::string_view stack_;
+  const StackDetails& details_;
+  std::vector<ServiceGroup> services_;
+  std::unordered_map<std::string_view, std::size_t> serviceByKey_;
+  std::unordered_map<std::string_view, std::string_view> serviceByContainer_;  // ID and name
+  std::unordered_map<std::string_view, const ImageDetails*> images_;
+  std::unordered_map<std::string_view, const NetworkDetails*> networks_;  // name and ID
+  std::unordered_map<std::string_view, const VolumeDetails*> volumes_;
+};
+
+}  // namespace recompose

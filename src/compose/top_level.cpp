@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "compose/top_level.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compose/compose_labels.h"
+#include "compose/engine_defaults.h"
+#include "compose/mapping_builder.h"
+
+namespace recompose {
+namespace {
+
+std::string_view labelOf(const TextMap& labels, std::string_view key) {
+  const auto found = labels.find(key);
+  return found == labels.end() ? std::string_view() : std::string_view(found->second);
+}
+
+bool isKeyCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
+}
+
+// compose takes network and volume keys of these characters only.
+bool isValidKey(std::string_view key) {
+  return !key.empty() && std::all_of(key.begin(), key.end(), isKeyCharacter);
+}
+
+std::string validKeyFrom(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (!isKeyCharacter(c)) c = '_';
+  }
+  return key.empty() ? std::string("_") : key;
+}
+
+// The labels that are not compose's own; empty: no entry.
+void userLabels(MappingBuilder& out, const TextMap& labels) {
+  MappingBuilder kept(out.store());
+  for (const auto& [key, value] : labels) {
+    if (!compose_label::isComposeLabel(key)) kept.text(key, value);
+  }
+  if (!kept.empty()) out.mapping("labels", std::move(kept));
+}
+
+MappingBuilder externalDeclaration(TextStore& store, std::string_view name) {
+  MappingBuilder out(store);
+  out.boolean("external", true);
+  out.text("name", name);
+  return out;
+}
+
+}  // namespace
+
+TopLevel::TopLevel(const StackIndex& index, TextStore& store) : index_(index), store_(store) {
+  const StackDetails& details = index.details();
+  for (const NetworkDetails& network : details.Networks) {
+    const std::string_view key = labelOf(network.Labels, compose_label::kNetwork);
+    if (labelOf(network.Labels, compose_label::kProject) != index.stack() || !isValidKey(key) ||
+        networkKeys_.contains(key) || networkTable_.contains(network.Name)) {
+      continue;
+    }
+    networkList_.push_back({freeKey(networkKeys_, key), network.Name, &network, nullptr, true});
+    networkTable_.emplace(network.Name, &networkList_.back());
+    networkTable_.emplace(network.Id, &networkList_.back());
+  }
+  for (const VolumeDetails& volume : details.Volumes) {
+    const std::string_view key = labelOf(volume.Labels, compose_label::kVolume);
+    if (labelOf(volume.Labels, compose_label::kProject) != index.stack() || !isValidKey(key) ||
+        volumeKeys_.contains(key) || volumeTable_.contains(volume.Name)) {
+      continue;
+    }
+    volumeList_.push_back({freeKey(volumeKeys_, key), volume.Name, nullptr, &volume, true});
+    volumeTable_.emplace(volume.Name, &volumeList_.back());
+  }
+  // The others in name order, so that their keys do not depend on the order of use.
+  std::vector<const NetworkDetails*> networks;
+  for (const NetworkDetails& network : details.Networks)
+    networks.push_back(&network);
+  std::sort(networks.begin(), networks.end(),
+            [](const auto* a, const auto* b) { return a->Name < b->Name; });
+  for (const NetworkDetails* network : networks) {
+    if (networkTable_.contains(network->Name)) continue;
+    Resource& resource = external(networkTable_, networkKeys_, network->Name);
+    resource.network = network;
+    networkTable_.emplace(network->Id, &resource);
+  }
+  std::vector<const VolumeDetails*> volumes;
+  for (const VolumeDetails& volume : details.Volumes)
+    volumes.push_back(&volume);
+  std::sort(volumes.begin(), volumes.end(),
+            [](const auto* a, const auto* b) { return a->Name < b->Name; });
+  for (const VolumeDetails* volume : volumes) {
+    if (volumeTable_.contains(volume->Name)) continue;
+    external(volumeTable_, volumeKeys_, volume->Name).volume = volume;
+  }
+}
+
+std::string_view TopLevel::freeKey(std::unordered_set<std::string_view>& keys,
+                                   std::string_view wanted) {
+  std::string_view key = wanted;
+  if (!isValidKey(key) || keys.contains(key)) {
+    const std::string base = validKeyFrom(wanted);
+    std::string candidate = base;
+    for (int n = 1; keys.contains(candidate); ++n)
+      candidate = base + "_external" + (n > 1 ? std::to_string(n) : std::string());
+    key = store_.key(std::move(candidate));
+  }
+  keys.insert(key);
+  return key;
+}
+
+TopLevel::Resource& TopLevel::external(Table& table, std::unordered_set<std::string_view>& keys,
+                                       std::string_view name) {
+  std::deque<Resource>& list = &table == &networkTable_ ? networkList_ : volumeList_;
+  Resource& resource = list.emplace_back();
+  resource.key = freeKey(keys, name);
+  resource.name = name;
+  table.emplace(name, &resource);
+  return resource;
+}
+
+std::string_view TopLevel::useNetwork(std::string_view nameOrId) {
+  auto found = networkTable_.find(nameOrId);
+  Resource& resource = found != networkTable_.end()
+                           ? *found->second
+                           : external(networkTable_, networkKeys_, nameOrId);
+  resource.used = true;
+  return resource.key;
+}
+
+bool TopLevel::isImplicitDefault(std::string_view key) const {
+  if (key != "default") return false;
+  const auto found = std::find_if(networkList_.begin(), networkList_.end(),
+                                  [key](const Resource& resource) { return resource.key == key; });
+  return found != networkList_.end() && found->project;
+}
+
+std::string_view TopLevel::useVolume(std::string_view name) {
+  auto found = volumeTable_.find(name);
+  Resource& resource =
+      found != volumeTable_.end() ? *found->second : external(volumeTable_, volumeKeys_, name);
+  resource.used = true;
+  return resource.key;
+}
+
+YamlMapping TopLevel::networks() {
+  return declare(networkList_, true);
+}
+
+YamlMapping TopLevel::volumes() {
+  return declare(volumeList_, false);
+}
+
+YamlMapping TopLevel::declare(std::deque<Resource>& resources, bool networks) {
+  YamlMapping out;
+  for (const Resource& resource : resources) {
+    if (!resource.used) continue;
+    if (!resource.project) {
+      out.push_back({resource.key, {externalDeclaration(store_, resource.name).take()}});
+      continue;
+    }
+    YamlMapping settings = networks ? networkSettings(resource) : volumeSettings(resource);
+    if (networks && settings.empty() && isImplicitDefault(resource.key)) continue;
+    out.push_back({resource.key, {std::move(settings)}});
+  }
+  return out;
+}
+
+YamlMapping TopLevel::networkSettings(const Resource& resource) {
+  const NetworkDetails& network = *resource.network;
+  MappingBuilder out(store_);
+  if (network.Name != std::string(index_.stack()) + "_" + std::string(resource.key)) {
+    out.text("name", network.Name);
+  }
+  if (!network.Driver.empty() && network.Driver != "bridge") out.text("driver", network.Driver);
+  MappingBuilder options(store_);
+  for (const auto& [key, value] : network.Options) {
+    if (!engine_default::isEngineNetworkOption(key)) options.text(key, value);
+  }
+  if (!options.empty()) out.mapping("driver_opts", std::move(options));
+
+  MappingBuilder ipam(store_);
+  if (!network.IpamDriver.empty() && network.IpamDriver != "default") {
+    ipam.text("driver", network.IpamDriver);
+  }
+  YamlSequence pools;
+  for (const IpamPool& pool : network.IpamConfig) {
+    if (engine_default::isEngineAssignedPool(pool)) continue;
+    MappingBuilder config(store_);
+    if (!pool.Subnet.empty()) config.text("subnet", pool.Subnet);
+    if (!pool.IPRange.empty()) config.text("ip_range", pool.IPRange);
+    if (!pool.Gateway.empty() && !engine_default::isFirstAddress(pool.Subnet, pool.Gateway)) {
+      config.text("gateway", pool.Gateway);
+    }
+    config.textMap("aux_addresses", pool.AuxiliaryAddresses);
+    if (!config.empty()) pools.push_back({config.take()});
+  }
+  if (!pools.empty()) ipam.node("config", {std::move(pools)});
+  ipam.textMap("options", network.IpamOptions);
+  if (!ipam.empty()) out.mapping("ipam", std::move(ipam));
+
+  if (network.Internal) out.boolean("internal", true);
+  if (network.EnableIPv6) out.boolean("enable_ipv6", true);
+  // docker-compose 1.x makes every network attachable; compose v2 makes none so unasked.
+  const bool attachableByDefault =
+      !labelOf(network.Labels, "com.docker.compose.version").starts_with("2");
+  if (network.Attachable != attachableByDefault) out.boolean("attachable", network.Attachable);
+  userLabels(out, network.Labels);
+  return out.take();
+}
+
+YamlMapping TopLevel::volumeSettings(const Resource& resource) {
+  const VolumeDetails& volume = *resource.volume;
+  MappingBuilder out(store_);
+  // docker-compose 1.x strips leading "-" and "_" from the project in volume names.
+  std::string_view project = index_.stack();
+  while (!project.empty() && (project.front() == '-' || project.front() == '_'))
+    project.remove_prefix(1);
+  if (volume.Name != std::string(project) + "_" + std::string(resource.key)) {
+    out.text("name", volume.Name);
+  }
+  if (!volume.Driver.empty() && volume.Driver != "local") out.text("driver", volume.Driver);
+  out.textMap("driver_opts", volume.Options);
+  userLabels(out, volume.Labels);
+  return out.take();
+}
+
+}  // namespace recompose

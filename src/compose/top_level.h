@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// The file's top-level networks and volumes: the key each one goes by, and its declaration.
+// Those the project created (their compose labels name this stack) are declared under their own
+// compose key with their settings; every other one is external, under its name.
+
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "compose/stack_index.h"
+#include "compose/text_store.h"
+#include "yaml/yaml_writer.h"
+
+namespace recompose {
+
+class TopLevel {
+ public:
+  TopLevel(const StackIndex& index, TextStore& store);
+
+  // The key of the network that `nameOrId` names, which is declared from now on.
+  std::string_view useNetwork(std::string_view nameOrId);
+  // Whether `key` is the project's network "default", which compose gives a service that names
+  // no network; it needs declaring only when it has settings.
+  bool isImplicitDefault(std::string_view key) const;
+  // The key of the named volume `name`, which is declared from now on.
+  std::string_view useVolume(std::string_view name);
+
+  // The declarations of what was used; empty when nothing was.
+  YamlMapping networks();
+  YamlMapping volumes();
+
+ private:
+  struct Resource {
+    std::string_view key;
+    std::string_view name;
+    const NetworkDetails* network = nullptr;
+    const VolumeDetails* volume = nullptr;
+    bool project = false;  // created by this stack's compose project
+    bool used = false;
+  };
+  using Table = std::unordered_map<std::string_view, Resource*>;  // by name (and network ID)
+
+  // `wanted`, or when another resource has it (or it is not a valid key) a free key made from it.
+  std::string_view freeKey(std::unordered_set<std::string_view>& keys, std::string_view wanted);
+  Resource& external(Table& table, std::unordered_set<std::string_view>& keys,
+                     std::string_view name);
+  YamlMapping declare(std::deque<Resource>& resources, bool networks);
+  YamlMapping networkSettings(const Resource& resource);
+  YamlMapping volumeSettings(const Resource& resource);
+
+  const StackIndex& index_;
+  TextStore& store_;
+  std::deque<Resource> networkList_;
+  std::deque<Resource> volumeList_;
+  Table networkTable_;
+  Table volumeTable_;
+  std::unordered_set<std::string_view> networkKeys_;
+  std::unordered_set<std::string_view> volumeKeys_;
+};
+
+}  // namespace recompose

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// The compose file's quantities, written so that docker-compose reads back the engine's exact
+// value: durations, byte sizes, CPU counts.
+
+#include <cstdint>
+#include <string>
+
+namespace recompose {
+
+// A duration of `nanoseconds` (not negative) as compose writes one: "1m30s", "500ms", "0s".
+// A duration finer than a millisecond takes decimal seconds, "1.000000500s": compose adds the
+// parts up in floating point, and only these two forms were found to come back exact.
+std::string composeDuration(std::int64_t nanoseconds);
+
+// A positive byte count in the largest unit that holds it whole ("512m", "1g", "64k"), or empty
+// when none does: the count is then written as a plain integer.
+std::string composeByteSize(std::int64_t bytes);
+
+// HostConfig.NanoCpus as the decimal `cpus:` value that docker-compose turns back into the same
+// count. It multiplies the number by 1e9 in floating point and truncates, so the shortest
+// decimal that survives is taken, and failing that one half nanosecond above the count.
+std::string composeCpus(std::int64_t nanoCpus);
+
+}  // namespace recompose
