@@ -91,10 +91,10 @@ _recompose_offer() {
 }
 
 # Prints the stack and project names that `$1` lists, one a line; nothing when it fails or finds
-# none.
+# none. With -full the program runs only the client's listing, not one inspection per container.
 _recompose_stack_names() {
   local listing line first=1
-  listing=$(command "$1" 2>/dev/null </dev/null) || return 0
+  listing=$(command "$1" -full 2>/dev/null </dev/null) || return 0
   while IFS= read -r line; do
     if [[ -n $first ]]; then
       [[ $line == 'Available stacks or Docker Compose projects to export:' ]] || return 0
@@ -125,7 +125,7 @@ _recompose() {
     [[ $name == *=* ]] && continue
     case $name in
       s | o) expect=$name ;;
-      h | help) ;;
+      full | h | help | version) ;;
       *) return 0 ;;
     esac
   done
@@ -139,11 +139,11 @@ _recompose() {
         expect=${prefix//[-=]/}
         ;;
       --*)
-        _recompose_offer --help --o --s
+        _recompose_offer --full --help --o --s --version
         return 0
         ;;
       -* | '')
-        _recompose_offer -h -o -s
+        _recompose_offer -full -h -o -s -version
         [[ $_recompose_cur == -he* ]] && _recompose_offer -help
         return 0
         ;;

@@ -11,7 +11,9 @@
 #include "cli/options.h"
 #include "cli/stacks.h"
 #include "compose/compose_export.h"
+#include "compose/full_export.h"
 #include "inventory/inventory.h"
+#include "inventory/stack_inspection.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -54,6 +56,25 @@ int exportMode(std::string_view stackName, std::span<const Container* const> con
   return 0;
 }
 
+// Recreate mode's export: the stack's batch inspections, then the file built from them.
+int recreateMode(std::string_view stackName, std::span<const Container* const> containers,
+                 const std::string& outputFile) {
+  CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
+  Result<StackDetails> details = inspectStack(runCommand, containers, budget);
+  if (!details.ok()) {
+    return fatal("Error inspecting stack " + std::string(stackName) + ": " +
+                 details.error().message);
+  }
+  if (Status exported = exportRecreatedStack(stackName, details.value(), outputFile);
+      !exported.ok()) {
+    return fatal("Error exporting stack " + std::string(stackName) + ": " +
+                 exported.error().message);
+  }
+  writeStdout("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
+              "' in " + outputFile + "\n");
+  return 0;
+}
+
 int run(const std::vector<std::string>& args) {
   std::span<const std::string> optionArgs(args);
   std::string_view programName;
@@ -66,13 +87,20 @@ int run(const std::vector<std::string>& args) {
     writeStderr(usageText(programName));
     return 0;
   }
+  if (std::holds_alternative<VersionRequest>(parsed)) {
+    writeStdout(versionText());
+    return 0;
+  }
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
     writeStderr(error->message + "\n" + usageText(programName));
     return kExitUsage;
   }
   const Options& options = std::get<Options>(parsed);
 
-  Result<std::vector<Container>> containers = listContainers(runCommand);
+  // Recreate mode inspects only the chosen stack, later, in batches: the listing alone says
+  // which stacks there are.
+  Result<std::vector<Container>> containers =
+      listContainers(runCommand, options.full ? Inspections::None : Inspections::EachContainer);
   if (!containers.ok()) {
     return fatal("Error fetching container list: " + containers.error().message);
   }
@@ -83,6 +111,7 @@ int run(const std::vector<std::string>& args) {
   if (stack == stacks.end()) {
     return fatal("Stack or project '" + options.stackName + "' not found.");
   }
+  if (options.full) return recreateMode(options.stackName, stack->second, options.outputFile);
   return exportMode(options.stackName, stack->second, options.outputFile);
 }
 

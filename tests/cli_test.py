@@ -33,10 +33,21 @@ FATAL_LINE = re.compile(rb"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) ([^\n]*)\n\Z")
 
 def usage(name):
     return (b"Usage of " + name + b":\n"
+            b"  -full\n"
+            b"    \tWrite a file that recreates the stack, its networks and volumes declared.\n"
             b"  -o string\n"
             b"    \tSpecify the output file for the YAML. (default \"docker-compose.yml\")\n"
             b"  -s string\n"
-            b"    \tSpecify the stack or project name to export.\n")
+            b"    \tSpecify the stack or project name to export.\n"
+            b"  -version\n"
+            b"    \tPrint the version and exit.\n")
+
+
+def project_version():
+    """The version that CMake's project() gives, which -version prints."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    with open(top, encoding="utf-8") as file:
+        return re.search(r"project\(recompose VERSION (\S+)", file.read()).group(1).encode()
 
 
 def escape(data):
@@ -211,6 +222,75 @@ class OptionsTest(CliTest):
                 run = self.run_program(args, ps(b"c1 web nginx web") + [ANY_INSPECTION])
                 self.assertListing(run, listing(b"web"))
                 self.assertFalse(os.path.exists(self.path_in("out.yml")))
+
+
+class FullOptionTest(CliTest):
+    """-full is a boolean flag and -version acts like -h; what recreate mode then runs is checked
+    by FullExportTest."""
+
+    SCENARIO = ps(b"c1 web nginx web") + [ANY_INSPECTION]
+
+    def test_full_is_a_boolean_flag_that_never_takes_the_next_argument(self):
+        full = [ps_call()]
+        each = [ps_call(), inspect_call(b"c1")]
+        cases = [
+            (["-full"], full), (["--full"], full), (["-full=1"], full), (["-full=t"], full),
+            (["-full=T"], full), (["-full=true"], full), (["--full=TRUE"], full),
+            (["-full=True"], full), (["-full=0"], each), (["-full=f"], each), (["-full=F"], each),
+            (["-full=false"], each), (["-full=FALSE"], each), (["--full=False"], each),
+            (["-full", "-full=0"], each), (["-full=0", "-full"], full),
+            # The word after it is no value: here it stops the parsing.
+            (["-full", "false", "-s", "web"], full),
+            (["-full", "-o", "out.yml"], full),
+            (["-s", "", "-full"], full),
+        ]
+        for args, calls in cases:
+            with self.subTest(args=args):
+                run = self.run_program(args, self.SCENARIO)
+                self.assertListing(run, listing(b"web"))
+                self.assertEqual(run.calls, calls)
+                self.assertFalse(os.path.exists(self.path_in("out.yml")))
+
+    def test_full_as_a_value_or_after_the_end_of_the_options(self):
+        for args, name in ((["-s", "-full"], b"-full"), (["-s", "--full=x"], b"--full=x"),
+                           (["-s", "-version"], b"-version")):
+            with self.subTest(args=args):
+                run = self.run_program(args, self.SCENARIO)
+                self.assertFatal(run, b"Stack or project '" + name + b"' not found.")
+                self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+        for args in (["--", "-full", "-s", "web"], ["web", "-full"]):
+            with self.subTest(args=args):
+                run = self.run_program(args, self.SCENARIO)
+                self.assertListing(run, listing(b"web"))
+                self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+
+    def test_a_bad_value_for_full_is_an_option_error(self):
+        for value in ("", "yes", "2", "tRUE", "true ", "1=1", "-s"):
+            with self.subTest(value=value):
+                run = self.run_program(["-s", "web", "-full=" + value, "-h"], self.SCENARIO)
+                self.assertEqual(run.stdout, b"")
+                self.assertEqual(run.stderr, b'invalid boolean value "' + value.encode() +
+                                 b'" for -full: parse error\n' + usage(PROGRAM.encode()))
+                self.assertEqual(run.code, 2)
+                self.assertEqual(run.calls, [])
+
+    def test_version_prints_the_project_version_at_its_place_in_the_parse(self):
+        version = b"recompose " + project_version() + b"\n"
+        for args in (["-version"], ["--version"], ["-version="], ["--version=false"],
+                     ["-full", "-s", "web", "-version", "-x"], ["-version", "-h"]):
+            with self.subTest(args=args):
+                run = self.run_program(args, self.SCENARIO)
+                self.assertEqual((run.stdout, run.stderr, run.code), (version, b"", 0))
+                self.assertEqual(run.calls, [])
+        for args, stderr in ((["-h", "-version"], b""),
+                             (["-x", "-version"], b"flag provided but not defined: -x\n"),
+                             (["-full=no", "-version"],
+                              b'invalid boolean value "no" for -full: parse error\n')):
+            with self.subTest(args=args):
+                run = self.run_program(args, self.SCENARIO)
+                self.assertEqual((run.stdout, run.stderr), (b"", stderr + usage(PROGRAM.encode())))
+                self.assertEqual(run.code, 0 if args[0] == "-h" else 2)
+                self.assertEqual(run.calls, [])
 
 
 class ListingTest(CliTest):

@@ -114,12 +114,20 @@ class ConsoleTest(WindowsCliTest):
     def test_output_has_line_feeds_only(self):
         run = self.run_program(["-h"])
         self.assertEqual(run.code, 0)
-        self.assertRegex(run.stderr, rb"\AUsage of [^\n]*recompose\.exe:\n  -o string\n")
+        self.assertRegex(run.stderr, rb"\AUsage of [^\n]*recompose\.exe:\n  -full\n")
         self.assertNotIn(b"\r", run.stderr)
         run = self.run_program(["-x"])
         self.assertEqual(run.code, 2)
         self.assertTrue(run.stderr.startswith(b"flag provided but not defined: -x\nUsage of "))
         self.assertNotIn(b"\r", run.stderr)
+
+    def test_version_and_full_listing(self):
+        run = self.run_program(["-version"])
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (b"recompose " + base.project_version() + b"\n", b"", 0))
+        run = self.run_program(["--full"], base.ps(b"c1 web nginx shop"))
+        self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(b"shop"), b"", 0))
+        self.assertEqual(run.calls, [base.ps_call()])
 
     def test_non_ascii_names_keep_their_bytes(self):
         key = CAFE.encode()

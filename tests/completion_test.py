@@ -34,7 +34,8 @@ NAMES = ["shop", "it's", "*glob?", "-dash", "a:b=c", '"dq"$x\\y', "semi;colon&",
 # Names that only a stand-in program can list.
 BLANK_NAMES = ["my stack", "two  blanks"]
 FILES = ["my file.yml", "other.yml", "sub"]
-OPTIONS = ["-h", "-o", "-s"]
+OPTIONS = ["-full", "-h", "-o", "-s", "-version"]
+LONG_OPTIONS = ["--full", "--help", "--o", "--s", "--version"]
 
 
 def scenario_text(lines):
@@ -55,7 +56,7 @@ SCENARIOS = {
 }
 
 STUB = """#!/bin/sh
-if [ $# -eq 0 ]; then
+if [ "$*" = -full ]; then
   printf 'Available stacks or Docker Compose projects to export:\\n- my stack\\n- two  blanks\\n'
 else
   printf '%s\\0' "$@" >"$RESULT"
@@ -85,6 +86,7 @@ class Sandbox:
         for name, text in SCENARIOS.items():
             with open(os.path.join(self.root, name + ".scenario"), "w") as file:
                 file.write(text)
+        self.calls = os.path.join(self.root, "calls.log")
         self.result = os.path.join(self.root, "result")
         self.done = os.path.join(self.root, "done")
         self.completed = os.path.join(self.root, "completed")
@@ -97,11 +99,28 @@ class Sandbox:
         env = {"PATH": path, "HOME": self.root, "XDG_RUNTIME_DIR": self.root, "LANG": "C.UTF-8",
                "TERM": "dumb",
                "FAKE_DOCKER_SCENARIO": os.path.join(self.root, scenario + ".scenario"),
+               "FAKE_DOCKER_LOG": self.calls,
                "RESULT": self.result, "DONE": self.done, "COMPLETED": self.completed}
         # A sanitizer build's program still reports where the test command looks.
         env.update((key, os.environ[key]) for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS")
                    if key in os.environ)
         return env
+
+    def client_calls(self):
+        """The commands that the fake client ran since the last call, each as its first word."""
+        if not os.path.exists(self.calls):
+            return []
+        with open(self.calls, "rb") as log:
+            lines = log.read().split(b"\n")
+        os.remove(self.calls)
+        # Each call is its argument count, then one "LENGTH:BYTES" line per argument; the
+        # arguments here hold no line feed.
+        calls, i = [], 0
+        while i < len(lines) - 1:
+            count = int(lines[i])
+            calls.append(lines[i + 1].split(b":", 1)[1].decode() if count else "")
+            i += 1 + count
+        return calls
 
     def remove(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -280,8 +299,15 @@ class BashTest(ShellCase):
         cases = [
             ("recompose ", OPTIONS),
             ("recompose -", OPTIONS),
-            ("recompose --", ["--help", "--o", "--s"]),
+            ("recompose --", LONG_OPTIONS),
             ("recompose -he", ["-help"]),
+            ("recompose -f", ["-full"]),
+            ("recompose --v", ["--version"]),
+            # -full takes no value: the next word is an option again.
+            ("recompose -full -", OPTIONS),
+            ("recompose -full -s ", QUOTED),
+            ("recompose --full=false -s s", ["semi\\;colon\\&", "shop"]),
+            ("recompose -s x -full -o o", ["other.yml"]),
             ("recompose -s x -", OPTIONS),
             # The value of -o, though it looks like an option.
             ("recompose -o -s ", OPTIONS),
@@ -317,6 +343,11 @@ class BashTest(ShellCase):
         for line, expected in cases:
             with self.subTest(line=line):
                 self.assertEqual(self.complete(line), sorted(expected))
+
+    def test_one_listing_per_completion(self):
+        # The names come from a listing in recreate mode, which inspects no container.
+        self.assertEqual(self.complete("recompose -s "), sorted(QUOTED))
+        self.assertEqual(self.box.client_calls(), ["ps"])
 
     def test_cursor_inside_the_line(self):
         # COMP_POINT counts bytes, and a character before the cursor may take several.
@@ -375,11 +406,23 @@ class ZshTest(ShellCase):
         terminal = self.zsh()
         for typed, expected in [("recompose -s ", NAMES), ("recompose --s=", NAMES),
                                 ("recompose -s s", ["semi;colon&", "shop"]),
+                                ("recompose -full -s ", NAMES),
                                 ("../stub/recompose -s ", BLANK_NAMES),
                                 # Parsing stops at a word that is no option and at "--".
                                 ("recompose web -s ", []), ("recompose -- -s ", [])]:
             with self.subTest(typed=typed):
                 self.assertEqual(self.matches(terminal, typed), sorted(expected))
+
+    def test_one_listing_per_completion(self):
+        terminal = self.zsh()
+        self.box.client_calls()
+        self.assertEqual(self.matches(terminal, "recompose -s "), sorted(NAMES))
+        self.assertEqual(self.box.client_calls(), ["ps"])
+
+    def test_options(self):
+        terminal = self.zsh()
+        # _arguments adds some names more than once, with and without the "=" of a value.
+        self.assertEqual(sorted(set(self.matches(terminal, "recompose --"))), LONG_OPTIONS)
 
     def test_no_stacks(self):
         for scenario, docker in ("none", True), ("failing", True), ("stacks", False):
@@ -413,7 +456,9 @@ class FishTest(ShellCase):
 
     def test_candidates(self):
         cases = [
-            ("recompose --", ["--help", "--o", "--s"]),
+            ("recompose --", LONG_OPTIONS),
+            ("recompose -v", ["-version"]),
+            ("recompose -full -s ", NAMES),
             ("recompose -s ", NAMES),
             ("recompose --s ", NAMES),
             ("recompose -s s", ["semi;colon&", "shop"]),
@@ -426,6 +471,10 @@ class FishTest(ShellCase):
         for line, expected in cases:
             with self.subTest(line=line):
                 self.assertEqual(self.complete(line), sorted(expected))
+
+    def test_one_listing_per_completion(self):
+        self.assertEqual(self.complete("recompose -s "), sorted(NAMES))
+        self.assertEqual(self.box.client_calls(), ["ps"])
 
     def test_no_stacks(self):
         for scenario, docker in ("none", True), ("failing", True), ("stacks", False):

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// A stand-in for the docker client in tests: answers "ps" and "inspect" from a scenario file and
-// appends the arguments of every call to a log.
+// A stand-in for the docker client in tests: answers "ps", "inspect", "image inspect",
+// "network inspect", "volume inspect" and "info" from a scenario file and appends the arguments
+// of every call to a log.
 //
 // FAKE_DOCKER_SCENARIO names the scenario file: one directive per line, lines starting with '#'
 // ignored. TEXT is the rest of the line after one blank; in it "\\" is a backslash, "\n" a line
@@ -12,24 +13,43 @@
 //   ps signal N                raise signal N once the output is written
 //   ps sigpipe TEXT            append TEXT, then how this process finds SIGPIPE: "default",
 //                              "ignored" or "caught" (from /proc/self/status), else "unknown"
-//   inspect ID print TEXT      the same four for "inspect ... ID"; the ID "*" serves every ID
-//   inspect ID repeat N TEXT   that has no directive of its own
+//   inspect ID print TEXT      the same four for "inspect --format TEMPLATE ... ID"; the ID "*"
+//   inspect ID repeat N TEXT   serves every ID that has no directive of its own
 //   inspect ID exit N
 //   inspect ID signal N
 //
 // An inspection of an ID that the scenario does not mention prints nothing and exits with 1, as
-// the real client does for a container that does not exist. A call other than "ps" or "inspect"
-// exits with 125.
+// the real client does for a container that does not exist.
+//
+// The inspections without a template print, as the real client does, one JSON array of the
+// objects that the scenario gives for the names or IDs asked for, in the order asked, and exit
+// with 1 when one of them has none, or when none is asked for. KIND is "containers" for "inspect
+// ID...", "images" for "image inspect ID...", "networks" for "network inspect NAME..." and
+// "volumes" for "volume inspect NAME...":
+//
+//   KIND object NAME TEXT      the JSON object TEXT stands for NAME
+//   KIND print TEXT            print TEXT in place of the array (all of them, in file order)
+//   KIND exit N                exit with code N once the output is written, whatever was found
+//   KIND signal N              raise signal N once the output is written
+//
+//   info print TEXT            append TEXT to the output of "info", whatever its options
+//   info exit N                exit with code N once the output is written (default 0)
+//
+// Options before the names (--type X, --format X, -f X, or any --name=value) are skipped. A call
+// of any other command exits with 125.
 //
 // FAKE_DOCKER_LOG names the log. Each call appends the number of arguments on a line of its own,
 // then every argument (program name excluded) as "LENGTH:BYTES\n".
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -120,15 +140,23 @@ struct Directive {
   std::string_view rest;
 };
 
-// The directives for `target` ("ps", or the ID of an inspection), in file order.
-std::vector<Directive> directivesFor(std::string_view scenario, bool inspect,
-                                     std::string_view target) {
-  std::vector<Directive> own, wildcard;
+// The scenario's directive lines, comments and empty lines left out.
+std::vector<std::string_view> directiveLines(std::string_view scenario) {
+  std::vector<std::string_view> lines;
   while (!scenario.empty()) {
     std::size_t end = scenario.find('\n');
     std::string_view line = scenario.substr(0, end);
     scenario.remove_prefix(end == std::string_view::npos ? scenario.size() : end + 1);
-    if (line.empty() || line[0] == '#') continue;
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+// The directives for `target` ("ps", or the ID of an inspection), in file order.
+std::vector<Directive> directivesFor(std::string_view scenario, bool inspect,
+                                     std::string_view target) {
+  std::vector<Directive> own, wildcard;
+  for (std::string_view line : directiveLines(scenario)) {
     std::string_view kind = word(line);
     if (!inspect && kind == "ps") {
       own.push_back({word(line), line});
@@ -142,6 +170,102 @@ std::vector<Directive> directivesFor(std::string_view scenario, bool inspect,
   return own.empty() ? wildcard : own;
 }
 
+void write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Ends as a scenario's exit or signal directive says, once the output is out.
+int finish(int exitCode, int signal) {
+  std::fflush(stdout);
+  if (signal != 0) {
+    std::signal(signal, SIG_DFL);  // a sanitizer's handler would turn the signal into an exit code
+    std::raise(signal);
+  }
+  return exitCode;
+}
+
+// "ps", or the template inspection of one ID.
+int answerFromDirectives(const std::vector<Directive>& directives) {
+  int exitCode = 0;
+  int signal = 0;
+  for (auto [verb, rest] : directives) {
+    if (verb == "print") {
+      write(unescape(rest));
+    } else if (verb == "repeat") {
+      long count = std::stol(std::string(word(rest)));
+      std::string text = unescape(rest);
+      for (long i = 0; i < count; ++i)
+        write(text);
+    } else if (verb == "sigpipe") {
+      write(unescape(rest) + sigpipeDisposition() + "\n");
+    } else if (verb == "exit") {
+      exitCode = std::stoi(std::string(rest));
+    } else if (verb == "signal") {
+      signal = std::stoi(std::string(rest));
+    }
+  }
+  return finish(exitCode, signal);
+}
+
+// An inspection without a template of `names`: the array of their objects, as the client
+// indents it, or what the scenario prints in its place.
+int answerWithObjects(std::string_view scenario, std::string_view kind,
+                      const std::vector<std::string>& names) {
+  if (names.empty()) return 1;  // the client asks for at least one name
+  std::vector<std::pair<std::string_view, std::string_view>> objects;
+  std::string printed;
+  bool replaced = false;
+  std::optional<int> exitCode;
+  int signal = 0;
+  for (std::string_view line : directiveLines(scenario)) {
+    if (word(line) != kind) continue;
+    std::string_view verb = word(line);
+    if (verb == "object") {
+      std::string_view name = word(line);
+      objects.emplace_back(name, line);
+    } else if (verb == "print") {
+      printed += unescape(line);
+      replaced = true;
+    } else if (verb == "exit") {
+      exitCode = std::stoi(std::string(line));
+    } else if (verb == "signal") {
+      signal = std::stoi(std::string(line));
+    }
+  }
+  std::string array = "[";
+  bool missing = false;
+  for (const std::string& name : names) {
+    auto object = std::find_if(objects.begin(), objects.end(),
+                               [&](const auto& entry) { return entry.first == name; });
+    if (object == objects.end()) {
+      missing = true;
+      continue;
+    }
+    array += array.size() == 1 ? "\n    " : ",\n    ";
+    array += unescape(object->second);
+  }
+  array += array.size() == 1 ? "]\n" : "\n]\n";
+  write(replaced ? printed : array);
+  return finish(exitCode.value_or(missing ? 1 : 0), signal);
+}
+
+// The arguments from `first` on that are no options, and whether a template was among them.
+std::vector<std::string> operands(const std::vector<std::string>& args, std::size_t first,
+                                  bool& templated) {
+  std::vector<std::string> names;
+  templated = false;
+  for (std::size_t i = first; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg.size() < 2 || arg[0] != '-') {
+      names.push_back(args[i]);
+      continue;
+    }
+    if (arg == "--format" || arg == "-f" || arg.starts_with("--format=")) templated = true;
+    if (arg == "--format" || arg == "-f" || arg == "--type") ++i;  // the option's value
+  }
+  return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,40 +273,33 @@ int main(int argc, char** argv) {
   // The arguments as the program itself reads them; on Windows argv is in the ANSI code page.
   std::vector<std::string> args = recompose::commandLineArguments(argc, argv);
   if (const char* log = std::getenv("FAKE_DOCKER_LOG")) appendLog(log, args);
-
-  std::string_view command = args.size() > 1 ? std::string_view(args[1]) : "";
-  bool inspect = command == "inspect";
-  if (!inspect && command != "ps") return 125;
   const char* scenarioPath = std::getenv("FAKE_DOCKER_SCENARIO");
   std::string scenario = scenarioPath ? readFile(scenarioPath) : std::string();
-  std::vector<Directive> directives =
-      directivesFor(scenario, inspect, inspect ? std::string_view(args.back()) : "ps");
-  if (inspect && directives.empty()) return 1;
 
-  int exitCode = 0;
-  int signal = 0;
-  for (auto [verb, rest] : directives) {
-    if (verb == "print") {
-      std::string text = unescape(rest);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    } else if (verb == "repeat") {
-      long count = std::stol(std::string(word(rest)));
-      std::string text = unescape(rest);
-      for (long i = 0; i < count; ++i)
-        std::fwrite(text.data(), 1, text.size(), stdout);
-    } else if (verb == "sigpipe") {
-      std::string text = unescape(rest) + sigpipeDisposition() + "\n";
-      std::fwrite(text.data(), 1, text.size(), stdout);
-    } else if (verb == "exit") {
-      exitCode = std::stoi(std::string(rest));
-    } else if (verb == "signal") {
-      signal = std::stoi(std::string(rest));
+  std::string_view command = args.size() > 1 ? std::string_view(args[1]) : "";
+  std::string_view subcommand = args.size() > 2 ? std::string_view(args[2]) : "";
+  bool templated = false;
+  if (command == "ps") return answerFromDirectives(directivesFor(scenario, false, "ps"));
+  if (command == "info") {
+    std::vector<Directive> directives;
+    for (std::string_view line : directiveLines(scenario)) {
+      if (word(line) == "info") directives.push_back({word(line), line});
     }
+    return answerFromDirectives(directives);
   }
-  std::fflush(stdout);
-  if (signal != 0) {
-    std::signal(signal, SIG_DFL);  // a sanitizer's handler would turn the signal into an exit code
-    std::raise(signal);
+  if (command == "inspect") {
+    std::vector<std::string> ids = operands(args, 2, templated);
+    if (!templated) return answerWithObjects(scenario, "containers", ids);
+    std::vector<Directive> directives = directivesFor(scenario, true, args.back());
+    if (directives.empty()) return 1;
+    return answerFromDirectives(directives);
   }
-  return exitCode;
+  if (subcommand == "inspect") {
+    std::string_view kind = command == "image"     ? "images"
+                            : command == "network" ? "networks"
+                            : command == "volume"  ? "volumes"
+                                                   : "";
+    if (!kind.empty()) return answerWithObjects(scenario, kind, operands(args, 3, templated));
+  }
+  return 125;
 }

@@ -72,6 +72,16 @@ TEST(ParseOptions, StopsAtTheFirstOptionError) {
            {{"--output=a=b"}, "flag provided but not defined: -output"},
            {{"-s"}, "flag needs an argument: -s"},
            {{"-s", "a", "--o"}, "flag needs an argument: -o"},
+           {{"-full="}, "invalid boolean value \"\" for -full: parse error"},
+           {{"--full=yes", "-h"}, "invalid boolean value \"yes\" for -full: parse error"},
+           {{"-full=true "}, "invalid boolean value \"true \" for -full: parse error"},
+           {{"-full=tRUE"}, "invalid boolean value \"tRUE\" for -full: parse error"},
+           {{"-full=2"}, "invalid boolean value \"2\" for -full: parse error"},
+           {{"-full=1=1"}, "invalid boolean value \"1=1\" for -full: parse error"},
+           {{"-Full"}, "flag provided but not defined: -Full"},
+           {{"-fu"}, "flag provided but not defined: -fu"},
+           {{"-versions"}, "flag provided but not defined: -versions"},
+           {{"-v"}, "flag provided but not defined: -v"},
        }) {
     ParsedCommandLine parsed = parseOptions(args);
     const auto* error = std::get_if<OptionError>(&parsed);
@@ -80,13 +90,75 @@ TEST(ParseOptions, StopsAtTheFirstOptionError) {
   }
 }
 
-TEST(UsageText, ListsBothOptions) {
+struct FullCase {
+  std::vector<std::string> args;
+  bool full;
+  std::string stackName;
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.args);
+}
+
+class ParseOptionsFull : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(ParseOptionsFull, IsABooleanFlag) {
+  ParsedCommandLine parsed = parseOptions(GetParam().args);
+  const auto* options = std::get_if<Options>(&parsed);
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->full, GetParam().full);
+  EXPECT_EQ(options->stackName, GetParam().stackName);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseOptionsFull,
+    ::testing::Values(
+        FullCase{{}, false, ""}, FullCase{{"-full"}, true, ""}, FullCase{{"--full"}, true, ""},
+        FullCase{{"-full=1"}, true, ""}, FullCase{{"-full=t"}, true, ""},
+        FullCase{{"-full=T"}, true, ""}, FullCase{{"-full=true"}, true, ""},
+        FullCase{{"--full=TRUE"}, true, ""}, FullCase{{"-full=True"}, true, ""},
+        FullCase{{"-full=0"}, false, ""}, FullCase{{"-full=f"}, false, ""},
+        FullCase{{"-full=F"}, false, ""}, FullCase{{"-full=false"}, false, ""},
+        FullCase{{"-full=FALSE"}, false, ""}, FullCase{{"--full=False"}, false, ""},
+        // The last one given wins.
+        FullCase{{"-full", "-full=0"}, false, ""}, FullCase{{"-full=F", "--full"}, true, ""},
+        // It never takes the next argument, which may then stop the parsing.
+        FullCase{{"-full", "-s", "web"}, true, "web"},
+        FullCase{{"-full", "false", "-s", "web"}, true, ""},
+        FullCase{{"-full", "", "-s", "web"}, true, ""},
+        // As another option's value it is only a text.
+        FullCase{{"-s", "-full"}, false, "-full"}, FullCase{{"-s", "--full=x"}, false, "--full=x"},
+        FullCase{{"-s", "web", "--", "-full"}, false, "web"}),
+    NameBy<&FullCase::args>());
+
+TEST(ParseOptions, RecognisesVersionInEveryFormAtItsPlace) {
+  for (std::string form :
+       {"-version", "--version", "-version=", "--version=false", "-version=x=y"}) {
+    std::vector<std::string> args{"-full", "-s", "web", form, "-x", "-h"};
+    EXPECT_TRUE(std::holds_alternative<VersionRequest>(parseOptions(args))) << form;
+  }
+  // Whatever comes first of help, version and an option error decides.
+  EXPECT_TRUE(std::holds_alternative<HelpRequest>(
+      parseOptions(std::vector<std::string>{"-h", "-version"})));
+  EXPECT_TRUE(std::holds_alternative<OptionError>(
+      parseOptions(std::vector<std::string>{"-full=yes", "-version"})));
+  EXPECT_TRUE(
+      std::holds_alternative<Options>(parseOptions(std::vector<std::string>{"-s", "-version"})));
+  EXPECT_TRUE(std::holds_alternative<Options>(
+      parseOptions(std::vector<std::string>{"version", "-version"})));
+}
+
+TEST(UsageText, ListsTheOptionsInByteOrder) {
   EXPECT_EQ(usageText("./recompose"),
             "Usage of ./recompose:\n"
+            "  -full\n"
+            "    \tWrite a file that recreates the stack, its networks and volumes declared.\n"
             "  -o string\n"
             "    \tSpecify the output file for the YAML. (default \"docker-compose.yml\")\n"
             "  -s string\n"
-            "    \tSpecify the stack or project name to export.\n");
+            "    \tSpecify the stack or project name to export.\n"
+            "  -version\n"
+            "    \tPrint the version and exit.\n");
 }
 
 }  // namespace

@@ -353,6 +353,75 @@ TEST_F(ProcessTest, DrainsLargeOutputAndKeepsStderrAndStdinOnNul) {
   EXPECT_EQ(out, "0\n");
 }
 
+// `fixed`, then IDs and one last filler whose costs make the arguments take exactly `room`.
+std::vector<std::string> argumentsFilling(std::vector<std::string> fixed, std::size_t room) {
+  std::size_t used = 0;
+  for (const std::string& arg : fixed)
+    used += commandLineCost(arg);
+  const std::string id = "0123456789ab";
+  while (used + commandLineCost(id) + 2 <= room) {
+    fixed.push_back(id);
+    used += commandLineCost(id);
+  }
+  fixed.push_back(std::string(room - used - 1, 'x'));
+  return fixed;
+}
+
+TEST_F(ProcessTest, ACommandLineFillsItsRoomToTheLastUnit) {
+  fs::path bin = withChild("bin with blank");
+  setPath({bin});
+  std::optional<std::wstring> program = toWide(found(findExecutable("docker")));
+  ASSERT_TRUE(program);
+  std::size_t room = commandLineLimit("docker");
+  // CreateProcessW's 32,767 units, its NUL and the quoted path of the program taken out.
+  EXPECT_EQ(room, 32767 - 1 - (program->size() + 2));
+
+  // Quoting and characters beyond the Basic Multilingual Plane cost what they take.
+  std::vector<std::string> args = argumentsFilling(
+      {"args", "two words", R"(say "hi")", R"(trailing\ )", "whale \xf0\x9f\x90\xb3"}, room);
+  std::string out;
+  Status status = runCommand("docker", args, out);
+  ASSERT_TRUE(status.ok()) << status.error().message;
+  EXPECT_EQ(parseRecords(out), std::vector<std::string>(args.begin() + 1, args.end()));
+
+  // One unit more would reach the child cut short under Wine; Windows refuses it, and so does
+  // the runner.
+  args.back() += 'x';
+  out.clear();
+  status = runCommand("docker", args, out);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message,
+            "fork/exec " + toUtf8(*program) + ": " + systemErrorText(ERROR_FILENAME_EXCED_RANGE));
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ProcessTest, ABatchFileHasTheRoomThatCmdLeaves) {
+  fs::path script = batchWrapper();
+  setPath({dir_});
+  std::size_t room = commandLineLimit("docker");
+  // cmd.exe's 8,191 units less the quoted script, the quotes around the whole and a reserve
+  // for the batch file's own line around %*.
+  EXPECT_EQ(room, 8191 - (utf8(script).size() + 2) - 2 - 512);
+
+  std::vector<std::string> args = argumentsFilling({"args", "a&b", "caf\xc3\xa9"}, room);
+  std::string out;
+  Status status = runCommand("docker", args, out);
+  ASSERT_TRUE(status.ok()) << status.error().message;
+  EXPECT_EQ(parseRecords(out), std::vector<std::string>(args.begin() + 1, args.end()));
+
+  // Past what cmd.exe reads, the runner refuses, where cmd.exe would fail with nothing to say.
+  args.back() += std::string(512 + 1, 'x');
+  status = runCommand("docker", args, out);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().message,
+            "fork/exec " + utf8(script) + ": " + systemErrorText(ERROR_FILENAME_EXCED_RANGE));
+}
+
+TEST_F(ProcessTest, NoRoomForAProgramThatIsNotThere) {
+  setPath({dir_ / "missing"});
+  EXPECT_EQ(commandLineLimit("docker"), 0u);
+}
+
 TEST_F(ProcessTest, ReportsAProgramThatCannotStart) {
   fs::path fake = dir_ / "docker.exe";
   writeFile(fake, "not a program\r\n");

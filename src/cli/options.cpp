@@ -1,9 +1,28 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/options.h"
 
+#include <array>
 #include <cstddef>
+#include <optional>
 
 namespace recompose {
+
+namespace {
+
+// The spellings of a truth value that a boolean flag of this syntax accepts after "=".
+std::optional<bool> parseBool(std::string_view text) {
+  constexpr std::array<std::string_view, 6> kTrue{"1", "t", "T", "true", "TRUE", "True"};
+  constexpr std::array<std::string_view, 6> kFalse{"0", "f", "F", "false", "FALSE", "False"};
+  for (std::string_view word : kTrue) {
+    if (text == word) return true;
+  }
+  for (std::string_view word : kFalse) {
+    if (text == word) return false;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 ParsedCommandLine parseOptions(std::span<const std::string> args) {
   Options options;
@@ -28,8 +47,19 @@ ParsedCommandLine parseOptions(std::span<const std::string> args) {
       target = &options.stackName;
     } else if (name == "o") {
       target = &options.outputFile;
+    } else if (name == "full") {
+      // A boolean flag never takes the next argument: only "=" gives it a value.
+      std::optional<bool> full = hasValue ? parseBool(value) : true;
+      if (!full) {
+        return OptionError{"invalid boolean value \"" + std::string(value) + "\" for -" +
+                           std::string(name) + ": parse error"};
+      }
+      options.full = *full;
+      continue;
     } else if (name == "h" || name == "help") {
       return HelpRequest{};
+    } else if (name == "version") {
+      return VersionRequest{};
     } else {
       return OptionError{"flag provided but not defined: -" + std::string(name)};
     }
@@ -47,14 +77,22 @@ std::string usageText(std::string_view programName) {
   text += programName;
   text +=
       ":\n"
+      "  -full\n"
+      "    \tWrite a file that recreates the stack, its networks and volumes declared.\n"
       "  -o string\n"
       "    \tSpecify the output file for the YAML. (default \"";
   text += kDefaultOutputFile;
   text +=
       "\")\n"
       "  -s string\n"
-      "    \tSpecify the stack or project name to export.\n";
+      "    \tSpecify the stack or project name to export.\n"
+      "  -version\n"
+      "    \tPrint the version and exit.\n";
   return text;
+}
+
+std::string versionText() {
+  return "recompose " RECOMPOSE_VERSION "\n";
 }
 
 }  // namespace recompose

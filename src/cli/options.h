@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The command line: the -s and -o options, help, option errors and the usage text.
+// The command line: the -full, -s and -o options, help and -version, option errors and the usage
+// text.
 
 #include <span>
 #include <string>
@@ -19,7 +20,7 @@ struct Options {
 
 struct HelpRequest {};
 
-// -version: print the program's name and version.
+// -version: print versionText().
 struct VersionRequest {};
 
 struct OptionError {
@@ -34,5 +35,8 @@ ParsedCommandLine parseOptions(std::span<const std::string> args);
 
 // The usage text, every line ending in a line feed, naming the program as `programName`.
 std::string usageText(std::string_view programName);
+
+// "recompose VERSION" and a line feed, the version being the build's project version.
+std::string versionText();
 
 }  // namespace recompose

@@ -11,16 +11,10 @@
 
 namespace recompose {
 
-namespace {
-
-constexpr std::string_view kClient = "docker";
-
-}  // namespace
-
 Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view containerID) {
   std::string out;
   Status ran =
-      run(kClient,
+      run(kClientProgram,
           {"inspect", "--format", std::string(kInspectionTemplate), std::string(containerID)}, out);
   if (!ran.ok()) return ran.error();
   return decodeInspection(containerID, out);
@@ -28,7 +22,7 @@ Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view c
 
 Result<std::vector<Container>> listContainers(const CommandRunner& run, Inspections inspections) {
   std::string out;
-  Status ran = run(kClient, {"ps", "--format", std::string(kListingTemplate)}, out);
+  Status ran = run(kClientProgram, {"ps", "--format", std::string(kListingTemplate)}, out);
   if (!ran.ok()) return ran.error();
 
   // Each container is inspected as soon as its line is read, one child at a time.

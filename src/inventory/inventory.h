@@ -16,6 +16,9 @@ namespace recompose {
 inline constexpr std::string_view kProjectLabel = "com.docker.compose.project";
 inline constexpr std::string_view kStackNamespaceLabel = "com.docker.stack.namespace";
 
+// The client that every listing and inspection runs, by its bare name on the search path.
+inline constexpr std::string_view kClientProgram = "docker";
+
 // One running container. Every text is the client's bytes, unchanged.
 struct Container {
   std::string ID;

@@ -23,10 +23,12 @@ Result<std::string> findExecutable(std::string_view name);
 // NUL byte is refused on every platform: the child would see it cut short.
 Status runProgram(std::string_view program, const std::vector<std::string>& args, std::string& out);
 
-// The room a child's command line has on this platform, and what one argument takes of it, both
-// in the platform's own units: bytes with their pointers on POSIX, UTF-16 units of the quoted
-// command line on Windows. The program's own name and the environment are already counted.
-std::size_t commandLineLimit();
+// The room that the arguments of one child have when `name` runs, looked up as runCommand looks
+// it up (0 when it is not found: the run will fail anyway), and what one argument takes of it,
+// both in the platform's own units: bytes with their pointers on POSIX, UTF-16 units of the
+// quoted command line on Windows. The program's path and the environment are already counted.
+// Arguments whose costs add up to the limit fit on one command line.
+std::size_t commandLineLimit(std::string_view name);
 std::size_t commandLineCost(std::string_view argument);
 
 // Looks `name` up as findExecutable does, at this call, then runs it as runProgram does.

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -191,12 +192,36 @@ Status runner::startAndWait(std::string_view program, const std::vector<std::str
 
 namespace recompose {
 
-// Not measured yet: room for one argument at a time.
-std::size_t commandLineLimit() {
-  return 0;
+namespace {
+
+// What one string of the argument or environment list takes: its bytes, its NUL and its pointer.
+std::size_t stringCost(std::string_view text) {
+  return text.size() + 1 + sizeof(char*);
 }
+
+}  // namespace
+
+// The kernel counts the program's path (twice: the file to run and argv[0]), every argument and
+// every environment string against ARG_MAX, each with its NUL and pointer. Linux never grants
+// more than 6 MiB, whatever a large stack limit makes ARG_MAX say. The margin keeps clear of
+// what else a system may count, such as the interpreter of a script.
+std::size_t commandLineLimit(std::string_view name) {
+  constexpr std::size_t kLinuxCeiling = 6u << 20;
+  constexpr std::size_t kMargin = 4096;
+  Result<std::string> program = findExecutable(name);
+  if (!program.ok()) return 0;
+  long argMax = sysconf(_SC_ARG_MAX);
+  std::size_t room = argMax > 0 ? static_cast<std::size_t>(argMax) : _POSIX_ARG_MAX;
+  if (room > kLinuxCeiling) room = kLinuxCeiling;
+  std::size_t used = kMargin + program.value().size() + 1 + stringCost(program.value()) +
+                     2 * sizeof(char*);  // the null pointers that end both lists
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    used += stringCost(*variable);
+  return room > used ? room - used : 0;
+}
+
 std::size_t commandLineCost(std::string_view argument) {
-  return argument.size();
+  return stringCost(argument);
 }
 
 }  // namespace recompose

@@ -19,6 +19,16 @@ namespace recompose {
 
 namespace {
 
+// CreateProcessW takes a command line of up to 32,767 UTF-16 units, its terminating NUL included.
+constexpr std::size_t kCommandLineLongest = 32766;
+// cmd.exe reads a command of up to 8,191 units: the /c line, and each line of the batch file
+// once %* is expanded in it.
+constexpr std::size_t kCmdLineLongest = 8191;
+// What a batch file's own line may add around the %* it passes on: the path of the program it
+// starts, say, and a few words.
+constexpr std::size_t kBatchWrapperReserve = 512;
+constexpr std::wstring_view kCmdPrefix = L"cmd.exe /d /e:ON /v:OFF /c ";
+
 Error systemError(std::string_view what, DWORD code) {
   return errorIn(what, systemErrorText(code));
 }
@@ -250,7 +260,11 @@ Result<std::wstring> batchCommandLine(const std::wstring& script,
       }
     }
   }
-  return L"cmd.exe /d /e:ON /v:OFF /c \"" + inner + L"\"";
+  return std::wstring(kCmdPrefix) + L"\"" + inner + L"\"";
+}
+
+bool isBatchFile(std::wstring_view path) {
+  return endsWithIgnoringCase(path, L".bat") || endsWithIgnoringCase(path, L".cmd");
 }
 
 std::wstring systemCommandProcessor() {
@@ -318,13 +332,22 @@ Status runner::startAndWait(std::string_view program, const std::vector<std::str
 
   std::wstring application = *wideProgram;
   std::wstring commandLine;
-  if (endsWithIgnoringCase(application, L".bat") || endsWithIgnoringCase(application, L".cmd")) {
+  if (isBatchFile(application)) {
     Result<std::wstring> line = batchCommandLine(application, wideArgs.value());
     if (!line.ok()) return startError(line.error().message);
+    // cmd.exe would refuse a longer command only once started, with a message the null device
+    // swallows and an exit code that says nothing.
+    if (line.value().size() - kCmdPrefix.size() > kCmdLineLongest) {
+      return startError(systemErrorText(ERROR_FILENAME_EXCED_RANGE));
+    }
     application = systemCommandProcessor();
     commandLine = std::move(line.value());
   } else {
     commandLine = programCommandLine(application, wideArgs.value());
+    // Windows refuses a longer one with this very error; Wine would pass it on cut short.
+    if (commandLine.size() > kCommandLineLongest) {
+      return startError(systemErrorText(ERROR_FILENAME_EXCED_RANGE));
+    }
   }
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -389,12 +412,33 @@ Status runner::startAndWait(std::string_view program, const std::vector<std::str
 
 namespace recompose {
 
-// Not measured yet: room for one argument at a time.
-std::size_t commandLineLimit() {
-  return 0;
+std::size_t commandLineLimit(std::string_view name) {
+  Result<std::string> program = findExecutable(name);
+  if (!program.ok()) return 0;
+  std::optional<std::wstring> path = toWide(program.value());
+  if (!path) return 0;
+  std::size_t used = 0;
+  std::size_t room = 0;
+  if (isBatchFile(*path)) {
+    Result<std::wstring> line = batchCommandLine(*path, {});
+    if (!line.ok()) return 0;
+    room = kCmdLineLongest;
+    used = line.value().size() - kCmdPrefix.size() + kBatchWrapperReserve;
+  } else {
+    room = kCommandLineLongest;
+    used = programCommandLine(*path, {}).size();
+  }
+  return room > used ? room - used : 0;
 }
+
+// Quoted for a batch file where that takes more, so that the cost holds for either kind of
+// program; the names and IDs given to docker never differ between the two.
 std::size_t commandLineCost(std::string_view argument) {
-  return argument.size();
+  std::optional<std::wstring> wide = toWide(argument);
+  if (!wide) return argument.size() + 3;  // refused when it runs
+  std::wstring quoted;
+  appendArgument(quoted, *wide, !plainForCmd(*wide));
+  return 1 + quoted.size();
 }
 
 }  // namespace recompose
