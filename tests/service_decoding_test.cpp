@@ -13,17 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "swarm_data.h"
 
 namespace recompose {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
-
-std::string captured(const char* name) {
-  return test_support::readFile(std::string(RECOMPOSE_TEST_DATA_DIR) + "/swarm/" + name);
-}
 
 const ServiceDetails& named(const std::vector<ServiceDetails>& services, std::string_view name) {
   for (const ServiceDetails& service : services) {
@@ -34,7 +30,7 @@ const ServiceDetails& named(const std::vector<ServiceDetails>& services, std::st
 }
 
 TEST(ServiceDecodingTest, ReadsEveryKeyOfACapturedStack) {
-  auto decoded = decodeServiceDetails(captured("full-services.json"));
+  auto decoded = decodeServiceDetails(test_support::swarmCapture("full-services.json"));
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   ASSERT_EQ(decoded.value().size(), 3u);
   const ServiceDetails& web = named(decoded.value(), "full_web");
@@ -138,7 +134,7 @@ TEST(ServiceDecodingTest, ReadsEveryKeyOfACapturedStack) {
 }
 
 TEST(ServiceDecodingTest, ReadsTheNetworksTheServicesUse) {
-  auto decoded = decodeNetworkDetails(captured("full-networks.json"));
+  auto decoded = decodeNetworkDetails(test_support::swarmCapture("full-networks.json"));
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   ASSERT_EQ(decoded.value().size(), 3u);
   for (const NetworkDetails& network : decoded.value()) {
@@ -168,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadOutput{"", kNotJson},
         BadOutput{"no such service: x\n", "docker service inspect: output is not a JSON array"},
-        BadOutput{captured("full-services.json").substr(0, 4000), kNotJson},
+        BadOutput{test_support::swarmCapture("full-services.json").substr(0, 4000), kNotJson},
         BadOutput{std::string("[{\"ID\":\"a\0b\"}]", 14), kNotJson},
         BadOutput{"{\"ID\":\"a\"}", "docker service inspect: output is not a JSON array"},
         BadOutput{"[{}, 7]", "docker service inspect: service 2 is not an object"},
@@ -196,7 +192,7 @@ TEST(SwarmManagerTest, ReadsTheAnswerOfDockerInfo) {
     std::optional<bool> manager;  // none: the error
   };
   const std::vector<Case> cases = {
-      {captured("manager-info.json"), true},
+      {test_support::swarmCapture("manager-info.json"), true},
       {"false\n", false},
       {"true", true},
       {"null\n", std::nullopt},

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scripted_runner.h"
-#include "test_support.h"
+#include "swarm_data.h"
 
 namespace recompose {
 namespace {
@@ -20,10 +20,6 @@ using test_support::fails;
 using test_support::ScriptedRunner;
 using test_support::succeeds;
 using ::testing::ElementsAre;
-
-std::string captured(const char* name) {
-  return test_support::readFile(std::string(RECOMPOSE_TEST_DATA_DIR) + "/swarm/" + name);
-}
 
 const Call kQuestion = {"docker", "info", "--format", "{{json .Swarm.ControlAvailable}}"};
 
@@ -57,8 +53,8 @@ TEST(SwarmStacks, AreTheLinesOfStackLs) {
 
 // The manager's answers for the captured stack, with the short IDs that `service ls -q` prints.
 TEST(InspectSwarmStack, RunsThreeChildrenForAWholeStack) {
-  const std::string services = captured("full-services.json");
-  const std::string networks = captured("full-networks.json");
+  const std::string services = test_support::swarmCapture("full-services.json");
+  const std::string networks = test_support::swarmCapture("full-networks.json");
   std::vector<std::string> shortIds;
   for (std::size_t at = services.find("\"ID\": \""); at != std::string::npos;
        at = services.find("\"ID\": \"", at + 1))

@@ -50,4 +50,26 @@ void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
   if (!ipam.empty()) out.mapping("ipam", std::move(ipam));
 }
 
+void addMountOptions(MappingBuilder& item, const MountRequest& mount) {
+  item.text("target", mount.Target);
+  if (mount.ReadOnly) item.boolean("read_only", true);
+  if (!mount.Consistency.empty() && mount.Consistency != "default")
+    item.text("consistency", mount.Consistency);
+  if (!mount.BindPropagation.empty()) {
+    MappingBuilder bind(item.store());
+    bind.text("propagation", mount.BindPropagation);
+    item.mapping("bind", std::move(bind));
+  }
+  if (mount.VolumeNoCopy) {
+    MappingBuilder volume(item.store());
+    volume.boolean("nocopy", true);
+    item.mapping("volume", std::move(volume));
+  }
+  if (mount.TmpfsSize > 0) {
+    MappingBuilder tmpfs(item.store());
+    tmpfs.integer("size", mount.TmpfsSize);
+    item.mapping("tmpfs", std::move(tmpfs));
+  }
+}
+
 }  // namespace recompose

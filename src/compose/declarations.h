@@ -22,6 +22,10 @@ void keptLabels(MappingBuilder& out, const TextMap& labels, bool (*isOwn)(std::s
 void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
                        bool (*isAssigned)(const IpamPool& pool));
 
+// A long-form mount's target and options: read_only, consistency, bind propagation, volume
+// nocopy, tmpfs size.
+void addMountOptions(MappingBuilder& item, const MountRequest& mount);
+
 // `healthcheck:` with what `check` sets beyond `inherited` (an image's, or nothing).
 void addHealthcheckKeys(MappingBuilder& out, const HealthConfig& check,
                         const HealthConfig& inherited);

@@ -67,6 +67,10 @@ std::string composeByteSize(std::int64_t bytes) {
   return {};
 }
 
+std::string exactCpus(std::int64_t nanoCpus) {
+  return decimal(nanoCpus, 9);
+}
+
 std::string composeCpus(std::int64_t nanoCpus) {
   std::int64_t scale = kSecond;
   for (int digits = 0; digits <= 9; ++digits, scale /= 10) {

@@ -22,4 +22,8 @@ std::string composeByteSize(std::int64_t bytes);
 // decimal that survives is taken, and failing that one half nanosecond above the count.
 std::string composeCpus(std::int64_t nanoCpus);
 
+// A CPU count of `nanoCpus` as the exact decimal, "0.25": `docker stack deploy` reads `cpus:` as
+// an exact fraction and refuses one finer than a nanosecond CPU.
+std::string exactCpus(std::int64_t nanoCpus);
+
 }  // namespace recompose
