@@ -127,7 +127,7 @@ class ConsoleTest(WindowsCliTest):
                          (b"recompose " + base.project_version() + b"\n", b"", 0))
         run = self.run_program(["--full"], base.ps(b"c1 web nginx shop"))
         self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(b"shop"), b"", 0))
-        self.assertEqual(run.calls, [base.ps_call()])
+        self.assertEqual(run.calls, [base.swarm_question_call(), base.ps_call()])
 
     def test_non_ascii_names_keep_their_bytes(self):
         key = CAFE.encode()
