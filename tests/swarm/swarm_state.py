@@ -8,8 +8,9 @@ import json
 import subprocess
 
 
-def _docker(*args):
-    return subprocess.run(["docker", *args], check=True, capture_output=True, text=True).stdout
+def _docker(env, *args):
+    return subprocess.run(["docker", *args], env=env, check=True, capture_output=True,
+                          text=True).stdout
 
 
 def _lines(text):
@@ -43,14 +44,15 @@ def _network(network):
     }
 
 
-def stack_state(stack):
-    """{"services": {name: spec}, "networks": {name: settings}} of `stack`."""
-    ids = _lines(_docker("service", "ls", "-q", "--filter",
+def stack_state(stack, env=None):
+    """{"services": {name: spec}, "networks": {name: settings}} of `stack`, asked through the
+    client that `env` (default: this process's) reaches."""
+    ids = _lines(_docker(env, "service", "ls", "-q", "--filter",
                          "label=com.docker.stack.namespace=" + stack))
-    services = json.loads(_docker("service", "inspect", *ids)) if ids else []
+    services = json.loads(_docker(env, "service", "inspect", *ids)) if ids else []
     targets = sorted({n["Target"] for s in services
                       for n in s["Spec"]["TaskTemplate"].get("Networks") or []})
-    networks = json.loads(_docker("network", "inspect", *targets)) if targets else []
+    networks = json.loads(_docker(env, "network", "inspect", *targets)) if targets else []
     names = {n["Id"]: n["Name"] for n in networks}
     state = {"services": {}, "networks": {n["Name"]: _network(n) for n in networks}}
     for service in services:
