@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fuzzes the decoding of a swarm manager's answers: `docker service inspect` and the manager
 // question. Whatever the bytes, a decoder gives records or one line that names its command, and
-// every text it gives is UTF-8. The first byte chooses the decoder.
+// every text it gives is UTF-8. The first byte chooses the decoder. Whatever services decode, the
+// stack file is written from them.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "compose/stack_file.h"
 #include "fuzz_support.h"
 #include "inventory/service_decoding.h"
 
@@ -47,5 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const recompose::ServiceDetails& service : decoded.value())
     checkTexts(service);
+  recompose::SwarmStackDetails stack;
+  stack.Services = std::move(decoded.value());
+  auto text = recompose::stackFileText("full", stack);
+  check(text.ok(), "a stack file is written from any decoded services");
+  check(fuzz::isValidUtf8(text.value()), "the stack file is UTF-8");
   return 0;
 }

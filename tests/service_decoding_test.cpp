@@ -61,6 +61,7 @@ TEST(ServiceDecodingTest, ReadsEveryKeyOfACapturedStack) {
   EXPECT_EQ(web.Healthcheck->Retries, 2);
   EXPECT_THAT(web.Hosts, ElementsAre("10.0.0.5 db.local"));
   EXPECT_THAT(web.Nameservers, ElementsAre("192.0.2.53"));
+  EXPECT_THAT(web.Search, ElementsAre("example.internal"));
   EXPECT_THAT(web.Sysctls, ElementsAre(Pair("net.core.somaxconn", "1024")));
   EXPECT_THAT(web.CapabilityAdd, ElementsAre("CAP_NET_ADMIN"));
   EXPECT_THAT(web.CapabilityDrop, ElementsAre("CAP_MKNOD"));

@@ -61,8 +61,8 @@ void addProcessKeys(const ServiceDetails& service, MappingBuilder& out) {
   out.uniqueList("cap_drop", service.CapabilityDrop);
   out.textMap("sysctls", service.Sysctls);
   out.uniqueList("dns", service.Nameservers);
+  // DNSConfig.Options has no stack-file key: `docker stack deploy` refuses dns_opt.
   out.uniqueList("dns_search", service.Search);
-  out.uniqueList("dns_opt", service.Options);
   if (!service.Hosts.empty()) out.madeUniqueList("extra_hosts", extraHosts(service.Hosts));
   keptLabels(out, service.ContainerLabels, isStackLabel);
 }
