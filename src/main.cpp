@@ -52,16 +52,22 @@ int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStack
   return 0;
 }
 
-int exportMode(std::string_view stackName, std::span<const Container* const> containers,
-               const std::string& outputFile) {
-  if (Status exported = exportStackToComposeFile(stackName, containers, outputFile);
-      !exported.ok()) {
+// How an export ended: its fatal line, or the success line.
+int reportExport(std::string_view stackName, const Status& exported,
+                 const std::string& outputFile) {
+  if (!exported.ok()) {
     return fatal("Error exporting stack " + std::string(stackName) + ": " +
                  exported.error().message);
   }
   writeStdout("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
               "' in " + outputFile + "\n");
   return 0;
+}
+
+int exportMode(std::string_view stackName, std::span<const Container* const> containers,
+               const std::string& outputFile) {
+  return reportExport(stackName, exportStackToComposeFile(stackName, containers, outputFile),
+                      outputFile);
 }
 
 // Recreate mode's export: the stack's batch inspections, then the file built from them. Off a
@@ -79,14 +85,8 @@ int recreateMode(std::string_view stackName, std::span<const Container* const> c
     return fatal("Stack " + std::string(stackName) +
                  " is a swarm stack: export it with -full on a manager node");
   }
-  if (Status exported = exportRecreatedStack(stackName, details.value(), outputFile);
-      !exported.ok()) {
-    return fatal("Error exporting stack " + std::string(stackName) + ": " +
-                 exported.error().message);
-  }
-  writeStdout("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
-              "' in " + outputFile + "\n");
-  return 0;
+  return reportExport(stackName, exportRecreatedStack(stackName, details.value(), outputFile),
+                      outputFile);
 }
 
 // A swarm stack's export, from its manager's specs of the stack's services.
@@ -97,13 +97,8 @@ int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
     return fatal("Error inspecting stack " + std::string(stackName) + ": " +
                  details.error().message);
   }
-  if (Status exported = exportStackFile(stackName, details.value(), outputFile); !exported.ok()) {
-    return fatal("Error exporting stack " + std::string(stackName) + ": " +
-                 exported.error().message);
-  }
-  writeStdout("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
-              "' in " + outputFile + "\n");
-  return 0;
+  return reportExport(stackName, exportStackFile(stackName, details.value(), outputFile),
+                      outputFile);
 }
 
 // Recreate mode: a manager knows every swarm stack whole; elsewhere a swarm stack cannot be
