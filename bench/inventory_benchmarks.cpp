@@ -4,13 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "generator.h"
+#include "inventory/details_decoding.h"
 #include "inventory/inspection.h"
+#include "inventory/json_array.h"
 #include "inventory/listing.h"
 
 namespace recompose::bench {
@@ -65,6 +69,48 @@ void BM_DecodePlainInspection(benchmark::State& state) {
   decodeInspections(state, true);
 }
 BENCHMARK(BM_DecodePlainInspection)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One `docker inspect` of N containers, made of the ones captured from a real engine, as its
+// client prints them: indented, some 8 KiB a container.
+std::string makeFullInspection(std::size_t count) {
+  std::ifstream in(RECOMPOSE_BENCH_DATA "/engine-containers.json", std::ios::binary);
+  const std::string captured{std::istreambuf_iterator<char>(in), {}};
+  Result<std::vector<std::string_view>> elements = splitJsonArray(captured);
+  if (!elements.ok() || elements.value().empty()) return {};
+  std::string output = "[\n    ";
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i) output += ",\n    ";
+    output += elements.value()[i % elements.value().size()];
+  }
+  return output + "\n]\n";
+}
+
+void BM_DecodeContainerDetails(benchmark::State& state) {
+  const std::string output = makeFullInspection(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    Result<std::vector<ContainerDetails>> details = decodeContainerDetails(output);
+    if (!details.ok()) {
+      state.SkipWithError(details.error().message.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(details.value().data());
+  }
+  state.SetItemsProcessed(state.range(0) * state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(output.size()) * state.iterations());
+}
+BENCHMARK(BM_DecodeContainerDetails)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The splitting alone, which finds the elements that are then parsed one at a time.
+void BM_SplitFullInspection(benchmark::State& state) {
+  const std::string output = makeFullInspection(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    Result<std::vector<std::string_view>> elements = splitJsonArray(output);
+    benchmark::DoNotOptimize(elements.value().data());
+  }
+  state.SetItemsProcessed(state.range(0) * state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(output.size()) * state.iterations());
+}
+BENCHMARK(BM_SplitFullInspection)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

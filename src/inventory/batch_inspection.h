@@ -64,11 +64,11 @@ Result<std::vector<Record>> inspectAll(const CommandRunner& run, std::string_vie
   return records;
 }
 
-// Texts, each kept once, in the order first met.
+// Texts, each kept once, in the order first met; an empty one is no argument.
 class FirstSeen {
  public:
   void add(const std::string& value) {
-    if (seen_.insert(value).second) values_.push_back(value);
+    if (!value.empty() && seen_.insert(value).second) values_.push_back(value);
   }
   std::vector<std::string> take() { return std::move(values_); }
 

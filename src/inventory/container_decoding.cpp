@@ -136,6 +136,15 @@ void decodeHostConfig(const Fields& host, ContainerDetails& c) {
     json_fields::decodeMountRequest(item, c.Mounts.emplace_back());
   });
   host.textMap("StorageOpt", c.StorageOpt);
+  host.text("VolumeDriver", c.VolumeDriver);
+  host.objects("DeviceRequests", [&](const Fields& item) {
+    DeviceRequest& request = c.DeviceRequests.emplace_back();
+    item.text("Driver", request.Driver);
+    item.integer("Count", request.Count);
+    item.texts("DeviceIDs", request.DeviceIDs);
+    item.textLists("Capabilities", request.Capabilities);
+    item.textMap("Options", request.Options);
+  });
 }
 
 void decodeMountPoint(const Fields& item, MountPoint& mount) {

@@ -4,6 +4,7 @@
 // volumes: the records that recreate mode writes from. Each field names the JSON it comes from.
 // Texts are the client's bytes; a JSON null, or a key the client leaves out, reads as empty
 // (or as the field's default) unless the field is optional, where it reads as no value.
+// Records compare equal field by field.
 
 #include <cstdint>
 #include <map>
@@ -25,6 +26,8 @@ struct HealthConfig {
   std::int64_t Timeout = 0;
   std::int64_t StartPeriod = 0;
   std::int64_t Retries = 0;
+
+  bool operator==(const HealthConfig&) const = default;
 };
 
 // The parts of an image's Config that a container takes as its defaults.
@@ -40,12 +43,16 @@ struct ImageDetails {
   std::vector<std::string> Volumes;       // the keys of the object, "/data"
   std::optional<HealthConfig> Healthcheck;
   std::string StopSignal;
+
+  bool operator==(const ImageDetails&) const = default;
 };
 
 // HostConfig.PortBindings["80/tcp"][i].
 struct PortBinding {
   std::string HostIp;
   std::string HostPort;  // "8080", "8000-8005", or empty for an engine-chosen port
+
+  bool operator==(const PortBinding&) const = default;
 };
 
 // One entry of Mounts: what is mounted, as the engine set it up.
@@ -58,6 +65,8 @@ struct MountPoint {
   std::string Mode;    // "z", "ro", "" ...
   bool RW = true;
   std::string Propagation;  // "rprivate", "" ...
+
+  bool operator==(const MountPoint&) const = default;
 };
 
 // One entry of HostConfig.Mounts: a mount as it was asked for (--mount, compose's long form).
@@ -75,6 +84,8 @@ struct MountRequest {
   TextMap VolumeDriverOptions;      // VolumeOptions.DriverConfig.Options
   std::int64_t TmpfsSize = 0;       // TmpfsOptions.SizeBytes
   std::int64_t TmpfsMode = 0;       // TmpfsOptions.Mode, 0 when absent
+
+  bool operator==(const MountRequest&) const = default;
 };
 
 // NetworkSettings.Networks[name].
@@ -88,6 +99,8 @@ struct Endpoint {
   std::vector<std::string> LinkLocalIPs;  // IPAMConfig.LinkLocalIPs
   std::string MacAddress;
   TextMap DriverOpts;
+
+  bool operator==(const Endpoint&) const = default;
 };
 
 // HostConfig.Devices[i].
@@ -95,6 +108,8 @@ struct DeviceMapping {
   std::string PathOnHost;
   std::string PathInContainer;
   std::string CgroupPermissions;
+
+  bool operator==(const DeviceMapping&) const = default;
 };
 
 // HostConfig.Ulimits[i].
@@ -102,16 +117,33 @@ struct Ulimit {
   std::string Name;
   std::int64_t Soft = 0;
   std::int64_t Hard = 0;
+
+  bool operator==(const Ulimit&) const = default;
 };
 
 // HostConfig.BlkioWeightDevice[i] and the four throttle lists.
 struct WeightDevice {
   std::string Path;
   std::int64_t Weight = 0;
+
+  bool operator==(const WeightDevice&) const = default;
 };
 struct ThrottleDevice {
   std::string Path;
   std::int64_t Rate = 0;
+
+  bool operator==(const ThrottleDevice&) const = default;
+};
+
+// HostConfig.DeviceRequests[i]: devices asked of a driver, such as GPUs (--gpus).
+struct DeviceRequest {
+  std::string Driver;
+  std::int64_t Count = 0;  // -1: all
+  std::vector<std::string> DeviceIDs;
+  std::vector<std::vector<std::string>> Capabilities;  // any one of these sets: [["gpu"]]
+  TextMap Options;
+
+  bool operator==(const DeviceRequest&) const = default;
 };
 
 // One container of `docker inspect`, whole enough to recreate it.
@@ -205,6 +237,12 @@ struct ContainerDetails {
   // Mounts, and NetworkSettings.Networks in the client's order
   std::vector<MountPoint> MountPoints;
   std::vector<Endpoint> Networks;
+
+  // HostConfig, read for compose's volume_driver and deploy.resources.reservations.devices
+  std::string VolumeDriver;
+  std::vector<DeviceRequest> DeviceRequests;
+
+  bool operator==(const ContainerDetails&) const = default;
 };
 
 // One IPAM.Config entry of a network.
@@ -213,6 +251,8 @@ struct IpamPool {
   std::string IPRange;
   std::string Gateway;
   TextMap AuxiliaryAddresses;  // AuxiliaryAddresses, also spelt AuxAddress by some clients
+
+  bool operator==(const IpamPool&) const = default;
 };
 
 // One network of `docker network inspect`.
@@ -230,6 +270,8 @@ struct NetworkDetails {
   bool Ingress = false;
   TextMap Options;
   TextMap Labels;
+
+  bool operator==(const NetworkDetails&) const = default;
 };
 
 // One volume of `docker volume inspect`.
@@ -239,6 +281,8 @@ struct VolumeDetails {
   std::string Scope;
   TextMap Labels;
   TextMap Options;
+
+  bool operator==(const VolumeDetails&) const = default;
 };
 
 // Whether a volume's name is one the engine made up: 64 lower-case hexadecimal digits. Such a
@@ -258,6 +302,8 @@ struct StackDetails {
   std::vector<NetworkDetails> Networks;      // the user networks the containers use
   std::vector<VolumeDetails> Volumes;        // the named volumes they use
   std::string DefaultLogDriver;              // `docker info`'s LoggingDriver; empty: unknown
+
+  bool operator==(const StackDetails&) const = default;
 };
 
 }  // namespace recompose

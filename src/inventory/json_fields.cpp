@@ -130,6 +130,23 @@ void Fields::texts(std::string_view key, std::optional<std::vector<std::string>>
   if (!faulted()) out = std::move(read);
 }
 
+void Fields::textLists(std::string_view key, std::vector<std::vector<std::string>>& out) const {
+  const Json* array = arrayAt(key);
+  if (!array) return;
+  out.assign(array->size(), {});
+  for (std::size_t i = 0; i < array->size(); ++i) {
+    const Json& list = (*array)[i];
+    const Fields at(nullptr, this, key, i, fault_);
+    if (list.is_null()) continue;
+    if (!list.is_array()) return at.fail({}, "is not an array");
+    for (std::size_t j = 0; j < list.size(); ++j) {
+      if (!list[j].is_string())
+        return Fields(nullptr, &at, {}, j, fault_).fail({}, "is not a string");
+      out[i].push_back(list[j].get_ref<const std::string&>());
+    }
+  }
+}
+
 void Fields::textMap(std::string_view key, TextMap& out) const {
   const Fields map = object(key);
   map.eachKey([&](std::string_view name) {

@@ -34,7 +34,8 @@ struct Fault {
 // a field that is absent or null leaves the target as it was (empty, its default, or no value);
 // reading one of the wrong type records a fault, and once a fault is recorded every read leaves
 // its target alone. A Fields made for a value that is absent, null or not an object reads
-// nothing. A Fields refers to its parent: it lives inside the parent's lifetime.
+// nothing. A Fields refers to its parent for the path of a fault, so it lives inside the parent's
+// lifetime: each is held in a variable of its own, never made of a temporary one.
 class Fields {
  public:
   // The element itself, which the caller has checked to be an object.
@@ -43,9 +44,6 @@ class Fields {
   bool faulted() const { return fault_->found(); }
   // Whether the object has `key`, null or not.
   bool has(std::string_view key) const { return object_ && object_->contains(key); }
-
-  // The raw value at `key`: null when it is absent or null, or once a fault is recorded.
-  const Json* value(std::string_view key) const { return find(key); }
 
   Fields object(std::string_view key) const;
   void text(std::string_view key, std::string& out) const;
@@ -57,6 +55,8 @@ class Fields {
   void boolean(std::string_view key, std::optional<bool>& out) const;
   void texts(std::string_view key, std::vector<std::string>& out) const;
   void texts(std::string_view key, std::optional<std::vector<std::string>>& out) const;
+  // An array of arrays of texts.
+  void textLists(std::string_view key, std::vector<std::vector<std::string>>& out) const;
   void textMap(std::string_view key, TextMap& out) const;
   // The keys of an object whose values do not matter, such as ExposedPorts' {"80/tcp": {}}.
   void keys(std::string_view key, std::vector<std::string>& out) const;

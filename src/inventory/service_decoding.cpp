@@ -71,10 +71,13 @@ void decodeContainerSpec(const Fields& spec, ServiceDetails& service) {
 }
 
 void decodeTaskTemplate(const Fields& task, ServiceDetails& service) {
-  decodeContainerSpec(task.object("ContainerSpec"), service);
+  const Fields container = task.object("ContainerSpec");
+  decodeContainerSpec(container, service);
   const Fields resources = task.object("Resources");
-  decodeResources(resources.object("Limits"), service.Limits);
-  decodeResources(resources.object("Reservations"), service.Reservations);
+  const Fields limits = resources.object("Limits");
+  decodeResources(limits, service.Limits);
+  const Fields reservations = resources.object("Reservations");
+  decodeResources(reservations, service.Reservations);
   const Fields restart = task.object("RestartPolicy");
   restart.text("Condition", service.RestartPolicy.Condition);
   restart.integer("Delay", service.RestartPolicy.Delay);
@@ -83,9 +86,8 @@ void decodeTaskTemplate(const Fields& task, ServiceDetails& service) {
   const Fields placement = task.object("Placement");
   placement.texts("Constraints", service.Constraints);
   placement.objects("Preferences", [&](const Fields& item) {
-    std::string descriptor;
-    item.object("Spread").text("SpreadDescriptor", descriptor);
-    service.Preferences.push_back(std::move(descriptor));
+    const Fields spread = item.object("Spread");
+    spread.text("SpreadDescriptor", service.Preferences.emplace_back());
   });
   placement.integer("MaxReplicas", service.MaxReplicas);
   task.objects("Networks", [&](const Fields& item) {
@@ -100,12 +102,16 @@ void decodeService(const Fields& element, ServiceDetails& service) {
   const Fields spec = element.object("Spec");
   spec.text("Name", service.Name);
   spec.textMap("Labels", service.Labels);
-  decodeTaskTemplate(spec.object("TaskTemplate"), service);
+  const Fields task = spec.object("TaskTemplate");
+  decodeTaskTemplate(task, service);
   const Fields mode = spec.object("Mode");
   service.Global = mode.has("Global");
-  mode.object("Replicated").integer("Replicas", service.Replicas);
-  decodeUpdateConfig(spec.object("UpdateConfig"), service.UpdateConfig);
-  decodeUpdateConfig(spec.object("RollbackConfig"), service.RollbackConfig);
+  const Fields replicated = mode.object("Replicated");
+  replicated.integer("Replicas", service.Replicas);
+  const Fields update = spec.object("UpdateConfig");
+  decodeUpdateConfig(update, service.UpdateConfig);
+  const Fields rollback = spec.object("RollbackConfig");
+  decodeUpdateConfig(rollback, service.RollbackConfig);
   const Fields endpoint = spec.object("EndpointSpec");
   endpoint.text("Mode", service.EndpointMode);
   endpoint.objects("Ports", [&](const Fields& item) {

@@ -3,6 +3,8 @@
 # Captures the full inspections that the inventory's decoder tests read, from a private Docker
 # engine: containers with as many settings as a compose file can hold, the images they run, their
 # networks and volumes, and the engine's default log driver. Writes tests/data/engine-*.json.
+# The decoder tests (tests/details_decoding_test.cpp) expect what these files hold, IDs included:
+# a new capture means new expectations there.
 # Needs root, docker.io, busybox-static. Usage: tests/data/capture-engine.sh [STATE-DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -3,6 +3,7 @@
 # Captures podman's answers to the full inspections, through its `docker` shim, for the decoder
 # tests: where podman's JSON differs from the engine's. Writes tests/data/podman-*.json, and
 # podman-logdriver.txt with what `info --format {{json .LoggingDriver}}` gives.
+# The decoder tests expect what these files hold, IDs included.
 # Needs root, podman, runc, netavark, busybox-static. Usage: tests/data/capture-podman.sh [STATE-DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
