@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fuzzes the YAML writer by reading its output back with libyaml's parser: every text must come
 // back as the same bytes (Base64-decoded under !!binary, which only texts that are not UTF-8 take),
+// integers and booleans plain as themselves, a number plain exactly when it is a plain decimal,
 // the structure must match, and the keys of every mapping must stand in natural key order.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -19,9 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "yaml/key_order.h"
 #include "yaml/yaml_writer.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -30,15 +31,19 @@ using recompose::YamlEntry;
 using recompose::YamlList;
 using recompose::YamlMapping;
 using recompose::YamlNode;
+using recompose::YamlSequence;
 
 struct TreeEntry;
 
 // The tree as the fuzzer made it, owning its texts.
 struct Tree {
-  enum Kind { kText, kList, kMapping } kind = kMapping;
-  std::string text;
+  enum Kind { kText, kList, kInt, kBool, kNumber, kMapping, kSequence } kind = kMapping;
+  std::string text;  // a number's too
   std::vector<std::string> list;
   std::vector<TreeEntry> mapping;
+  std::vector<Tree> sequence;
+  std::int64_t integer = 0;
+  bool boolean = false;
 };
 
 struct TreeEntry {
@@ -48,41 +53,93 @@ struct TreeEntry {
 
 constexpr std::size_t kMaxTextLength = 300;
 
+Tree makeMapping(FuzzedDataProvider& input, int depth);
+
+Tree makeNode(FuzzedDataProvider& input, int depth) {
+  Tree node;
+  node.kind = static_cast<Tree::Kind>(
+      input.ConsumeIntegralInRange<int>(0, depth < 3 ? Tree::kSequence : Tree::kNumber));
+  if (node.kind == Tree::kText || node.kind == Tree::kNumber) {
+    node.text = input.ConsumeRandomLengthString(kMaxTextLength);
+  } else if (node.kind == Tree::kList) {
+    for (int items = input.ConsumeIntegralInRange(0, 4); items > 0; --items)
+      node.list.push_back(input.ConsumeRandomLengthString(kMaxTextLength));
+  } else if (node.kind == Tree::kInt) {
+    node.integer = input.ConsumeIntegral<std::int64_t>();
+  } else if (node.kind == Tree::kBool) {
+    node.boolean = input.ConsumeBool();
+  } else if (node.kind == Tree::kMapping) {
+    node = makeMapping(input, depth + 1);
+  } else {
+    for (int items = input.ConsumeIntegralInRange(0, 4); items > 0; --items)
+      node.sequence.push_back(makeNode(input, depth + 1));
+  }
+  return node;
+}
+
 Tree makeMapping(FuzzedDataProvider& input, int depth) {
   Tree tree;
   std::set<std::string> keys;
   for (int n = input.ConsumeIntegralInRange(0, 8); n > 0 && input.remaining_bytes() > 0; --n) {
     std::string key = input.ConsumeRandomLengthString(kMaxTextLength);
     if (!keys.insert(key).second) continue;
-    Tree value;
-    value.kind = static_cast<Tree::Kind>(input.ConsumeIntegralInRange(0, depth < 3 ? 2 : 1));
-    if (value.kind == Tree::kText) {
-      value.text = input.ConsumeRandomLengthString(kMaxTextLength);
-    } else if (value.kind == Tree::kList) {
-      for (int items = input.ConsumeIntegralInRange(0, 4); items > 0; --items)
-        value.list.push_back(input.ConsumeRandomLengthString(kMaxTextLength));
-    } else {
-      value = makeMapping(input, depth + 1);
-    }
+    Tree value = makeNode(input, depth);
     tree.mapping.push_back(TreeEntry{std::move(key), std::move(value)});
   }
   return tree;
 }
 
-YamlMapping viewOf(const Tree& tree) {
-  YamlMapping mapping;
-  for (const auto& [key, value] : tree.mapping) {
-    YamlNode node;
-    if (value.kind == Tree::kText) {
-      node.value = recompose::YamlText(value.text);
-    } else if (value.kind == Tree::kList) {
-      node.value = YamlList(value.list);
-    } else {
-      node.value = viewOf(value);
+YamlNode viewOf(const Tree& tree) {
+  switch (tree.kind) {
+    case Tree::kText:
+      return YamlNode{recompose::YamlText(tree.text)};
+    case Tree::kList:
+      return YamlNode{YamlList(tree.list)};
+    case Tree::kInt:
+      return YamlNode{recompose::YamlInt{tree.integer}};
+    case Tree::kBool:
+      return YamlNode{recompose::YamlBool{tree.boolean}};
+    case Tree::kNumber:
+      return YamlNode{recompose::YamlNumber{tree.text}};
+    case Tree::kSequence: {
+      YamlSequence sequence;
+      for (const Tree& item : tree.sequence)
+        sequence.push_back(viewOf(item));
+      return YamlNode{std::move(sequence)};
     }
-    mapping.push_back(YamlEntry{key, std::move(node)});
+    case Tree::kMapping:
+      break;
   }
-  return mapping;
+  YamlMapping mapping;
+  for (const auto& [key, value] : tree.mapping)
+    mapping.push_back(YamlEntry{key, viewOf(value)});
+  return YamlNode{std::move(mapping)};
+}
+
+// A decimal that every YAML reader takes as the same number: no leading zero, no "_", an exponent
+// only after a fraction and with its sign.
+bool isPlainDecimal(std::string_view text) {
+  std::size_t pos = 0;
+  auto digits = [&] {
+    const std::size_t start = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+      ++pos;
+    return pos - start;
+  };
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  const std::size_t start = pos;
+  const std::size_t whole = digits();
+  if (whole == 0 || (whole > 1 && text[start] == '0')) return false;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    if (digits() == 0) return false;
+    if (pos + 1 < text.size() && (text[pos] == 'e' || text[pos] == 'E') &&
+        (text[pos + 1] == '+' || text[pos + 1] == '-')) {
+      pos += 2;
+      if (digits() == 0) return false;
+    }
+  }
+  return pos == text.size();
 }
 
 std::optional<std::string> base64Decode(std::string_view encoded) {
@@ -139,6 +196,15 @@ class Reader {
       fail("the output reads back as YAML");
     }
     return event_.type;
+  }
+
+  // The current scalar event standing plain, as written.
+  std::optional<std::string> plain() const {
+    if (event_.type != YAML_SCALAR_EVENT || event_.data.scalar.style != YAML_PLAIN_SCALAR_STYLE ||
+        event_.data.scalar.tag != nullptr)
+      return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(event_.data.scalar.value),
+                       event_.data.scalar.length);
   }
 
   // The text of the current scalar event, its Base64 decoded.
@@ -211,6 +277,21 @@ void readValue(Reader& reader, const Tree& expected) {
   yaml_event_type_t type = reader.next();
   if (expected.kind == Tree::kText) {
     reader.check(reader.scalar() == expected.text, "a text comes back as the same bytes");
+  } else if (expected.kind == Tree::kInt) {
+    reader.check(reader.plain() == std::to_string(expected.integer), "an integer stands plain");
+  } else if (expected.kind == Tree::kBool) {
+    reader.check(reader.plain() == (expected.boolean ? "true" : "false"), "a boolean stands plain");
+  } else if (expected.kind == Tree::kNumber) {
+    if (isPlainDecimal(expected.text)) {
+      reader.check(reader.plain() == expected.text, "a plain decimal stands plain");
+    } else {
+      reader.check(reader.scalar() == expected.text, "another number comes back as its text");
+    }
+  } else if (expected.kind == Tree::kSequence) {
+    reader.check(type == YAML_SEQUENCE_START_EVENT, "a sequence reads back as a sequence");
+    for (const Tree& item : expected.sequence)
+      readValue(reader, item);
+    reader.check(reader.next() == YAML_SEQUENCE_END_EVENT, "a sequence has no more items");
   } else if (expected.kind == Tree::kList) {
     reader.check(type == YAML_SEQUENCE_START_EVENT, "a list reads back as a sequence");
     for (const std::string& item : expected.list) {
@@ -253,7 +334,8 @@ void readMapping(Reader& reader, const Tree& expected) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   Tree tree = makeMapping(input, 0);
-  recompose::Result<std::string> written = recompose::writeYaml(viewOf(tree));
+  recompose::Result<std::string> written =
+      recompose::writeYaml(std::get<YamlMapping>(viewOf(tree).value));
   fuzz::check(written.ok(), "a tree of texts is always written");
   const std::string& yaml = written.value();
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +38,8 @@ class Stack {
     image.Healthcheck = HealthConfig{{"CMD-SHELL", "true"}, 30 * kSecond, 0, 0, 0};
     details.Networks.push_back(projectNetwork("default"));
     details.DefaultLogDriver = "json-file";
+    // Cases keep references to the containers they add.
+    details.Containers.reserve(16);
   }
 
   static NetworkDetails projectNetwork(const std::string& key) {
@@ -214,8 +218,11 @@ const ServiceCase kServiceCases[] = {
      web("    healthcheck:\n      retries: 5\n      start_period: 1m30s\n      test:\n"
          "      - CMD\n      - wget\n      - -q\n      - localhost\n      timeout: 1s500ms\n"
          "    image: shop/app:1\n")},
-    {"healthcheck NONE is disable, the image's timings kept",
-     [](Stack&, ContainerDetails& c) { c.Healthcheck->Test = {"NONE"}; },
+    {"healthcheck NONE is disable alone, which docker-compose takes with no other key",
+     [](Stack&, ContainerDetails& c) {
+       c.Healthcheck->Test = {"NONE"};
+       c.Healthcheck->Retries = 9;
+     },
      web("    healthcheck:\n      disable: true\n    image: shop/app:1\n")},
     {"ports in short form, ranges as held, IPv6 in brackets, TCP without its protocol",
      [](Stack&, ContainerDetails& c) {
@@ -271,6 +278,14 @@ const ServiceCase kServiceCases[] = {
          "    oom_kill_disable: true\n    oom_score_adj: -500\n    pids_limit: 100\n"
          "    shm_size: 256m\n    ulimits:\n      nofile:\n        hard: 2048\n        soft: 1024\n"
          "      nproc: 512\n")},
+    {"a CPU count that cpus: cannot hold, in deploy limits with the memory as a text",
+     [](Stack&, ContainerDetails& c) {
+       c.NanoCpus = 1'001'000'000;
+       c.Memory = 100'000'000;
+       c.MemoryReservation = 50 * 1024 * 1024;
+     },
+     web("    deploy:\n      resources:\n        limits:\n          cpus: 1.0010000005\n"
+         "          memory: \"100000000\"\n    image: shop/app:1\n    mem_reservation: 50m\n")},
     {"a swap limit twice the memory is the engine's",
      [](Stack&, ContainerDetails& c) {
        c.Memory = 512 * 1024 * 1024;
@@ -287,6 +302,7 @@ const ServiceCase kServiceCases[] = {
        c.Devices = {{"/dev/fuse", "/dev/fuse", "rwm"}, {"/dev/sda", "/dev/xvda", "r"}};
        c.GroupAdd = {"audio"};
        c.Sysctls = {{"net.core.somaxconn", "1024"}};
+       c.SecurityOpt.push_back("label=disable");
        c.PidMode = "host";
        c.IpcMode = "shareable";
        c.UsernsMode = "host";
@@ -336,6 +352,394 @@ const ServiceCase kServiceCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServiceKeys, testing::ValuesIn(kServiceCases),
                          test_support::NameBy<&ServiceCase::what>());
+
+// A whole stack, and the whole file it gives.
+struct StackCase {
+  const char* what;
+  std::function<void(Stack&)> build;
+  std::string expected;
+};
+
+void PrintTo(const StackCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class StackFiles : public testing::TestWithParam<StackCase> {};
+
+TEST_P(StackFiles, WritesTheStack) {
+  Stack stack;
+  GetParam().build(stack);
+  EXPECT_EQ(stack.yaml(), GetParam().expected);
+}
+
+Endpoint endpoint(const std::string& network, std::vector<std::string> aliases) {
+  Endpoint e;
+  e.Name = "shop_" + network;
+  e.NetworkID = "net-" + network;
+  e.Aliases = std::move(aliases);
+  return e;
+}
+
+const StackCase kStackCases[] = {
+    {"replicas: one service, the lowest number's settings, no container_name",
+     [](Stack& s) {
+       s.add("web", 3).Env.push_back("N=3");
+       s.add("web", 1).Env.push_back("N=1");
+       s.add("web", 2).Env.push_back("N=2");
+     },
+     "services:\n  web:\n    environment:\n    - N=1\n    image: shop/app:1\n    scale: 3\n"},
+    {"container names: compose's patterns left out, others written",
+     [](Stack& s) {
+       s.add("a").Name = "shop-a-1";
+       s.add("b").Name = "shop_b_12";
+       s.add("c").Name = "shop_other_1";
+       s.add("d").Name = "shop_d_x";
+       s.add("e").Name = "edge";
+     },
+     "services:\n  a:\n    image: shop/app:1\n  b:\n    image: shop/app:1\n  c:\n"
+     "    container_name: shop_other_1\n    image: shop/app:1\n  d:\n    container_name: shop_d_x\n"
+     "    image: shop/app:1\n  e:\n    container_name: edge\n    image: shop/app:1\n"},
+    {"run containers left out; a loose container keyed by its name, apart from a service's",
+     [](Stack& s) {
+       s.add("web");
+       ContainerDetails& run = s.add("web", 2);
+       run.Labels[std::string(compose_label::kOneoff)] = "True";
+       run.Name = "shop_web_run_1234";
+       ContainerDetails& loose = s.add("x");
+       loose.Labels.erase(std::string(compose_label::kService));
+       loose.Name = "web";
+       loose.Networks[0].Aliases = {loose.Id.substr(0, 12)};
+     },
+     "services:\n  web:\n    image: shop/app:1\n  web_2:\n    container_name: web\n"
+     "    image: shop/app:1\n"},
+    {"aliases less the service, container name, short ID and hostname; static addresses",
+     [](Stack& s) {
+       ContainerDetails& web = s.add("web");
+       web.Hostname = "www";
+       web.Networks[0].Aliases = {"web", web.Id.substr(0, 12), "shop_web_1", "www", "site", "site"};
+       web.Networks[0].IPv4Address = "172.18.0.10";
+       web.Networks[0].LinkLocalIPs = {"169.254.1.1"};
+     },
+     "services:\n  web:\n    hostname: www\n    image: shop/app:1\n    networks:\n"
+     "      default:\n        aliases:\n        - site\n        ipv4_address: 172.18.0.10\n"
+     "        link_local_ips:\n        - 169.254.1.1\n"},
+    {"several networks: a list, the default named; the primary one first by name or by priority",
+     [](Stack& s) {
+       s.details.Networks.push_back(Stack::projectNetwork("back"));
+       s.details.Networks.push_back(Stack::projectNetwork("zone"));
+       ContainerDetails& web = s.add("web");
+       web.Networks.push_back(endpoint("back", {"web"}));
+       web.NetworkMode = "shop_back";
+       ContainerDetails& api = s.add("api");
+       api.Networks.push_back(endpoint("zone", {"api"}));
+       api.NetworkMode = "shop_zone";
+     },
+     "networks:\n  back: {}\n  zone: {}\nservices:\n  api:\n    image: shop/app:1\n"
+     "    networks:\n      default: {}\n      zone:\n        priority: 1\n  web:\n"
+     "    image: shop/app:1\n    networks:\n    - default\n    - back\n"},
+    {"project networks: settings that are not the defaults; the engine's pools left out",
+     [](Stack& s) {
+       NetworkDetails& net = s.details.Networks[0];
+       net.Name = "custom-net";
+       net.Driver = "macvlan";
+       net.Options = {{"parent", "eth0"},
+                      {"com.docker.network.driver.overlay.vxlanid_list", "4097"}};
+       net.IpamDriver = "dhcp";
+       net.IpamOptions = {{"dhcp_interface", "eth0"}};
+       net.IpamConfig = {{"172.18.0.0/16", "", "172.18.0.1", {}},
+                         {"192.168.32.0/20", "", "192.168.32.1", {}},
+                         {"172.18.0.0/16", "", "172.18.0.254", {}},
+                         {"10.1.0.0/16", "", "10.1.0.1", {}}};
+       net.Attachable = false;
+       net.Labels["com.example.owner"] = "ops";
+       ContainerDetails& web = s.add("web");
+       web.NetworkMode = "custom-net";
+       web.Networks[0].Name = "custom-net";
+     },
+     "networks:\n  default:\n    attachable: false\n"
+     "    driver: macvlan\n    driver_opts:\n      parent: eth0\n    ipam:\n      config:\n"
+     "      - gateway: 172.18.0.254\n        subnet: 172.18.0.0/16\n      - subnet: 10.1.0.0/16\n"
+     "      driver: dhcp\n      options:\n        dhcp_interface: eth0\n    labels:\n"
+     "      com.example.owner: ops\n    name: custom-net\nservices:\n  web:\n"
+     "    image: shop/app:1\n"},
+    {"other networks are external under their names, apart from the project's keys",
+     [](Stack& s) {
+       s.details.Networks.push_back(Stack::projectNetwork("front"));
+       NetworkDetails other = Stack::projectNetwork("front");
+       other.Name = "front";
+       other.Id = "net-other-front";
+       other.Labels[std::string(compose_label::kProject)] = "infra";
+       s.details.Networks.push_back(other);
+       ContainerDetails& web = s.add("web");
+       web.Networks = {endpoint("front", {"web"}),
+                       {"front", "net-other-front", {"web"}, {}, "", "", {}, "", {}}};
+     },
+     "networks:\n  front: {}\n  front_external:\n    external: true\n    name: front\n"
+     "services:\n  web:\n    image: shop/app:1\n    networks:\n    - front\n"
+     "    - front_external\n"},
+    {"volumes: named, external, bind, anonymous, the image's left out",
+     [](Stack& s) {
+       VolumeDetails data = Stack::projectVolume("data");
+       data.Name = "precious";
+       data.Driver = "nfs";
+       s.details.Volumes.push_back(data);
+       s.details.Volumes.push_back(Stack::projectVolume("logs"));
+       s.details.Volumes.push_back({"shared", "local", "local", {}, {}});
+       ContainerDetails& web = s.add("web");
+       web.Binds = {"precious:/data/db:rw",
+                    "shop_logs:/logs:z",
+                    "shared:/shared:ro,nocopy",
+                    "/etc/$conf:/conf:rw,rslave",
+                    std::string(64, 'a') + ":/scratch:ro",
+                    std::string(64, 'b') + ":/data:rw",
+                    "/host:c:/in"};
+       web.Volumes = {"/data", "/data/db", "/logs", "/shared",
+                      "/conf", "/scratch", "/anon", "/run"};
+       web.Tmpfs = {{"/run", "size=1m"}};
+       web.VolumesFrom = {"outsider:ro", "outsider2"};
+     },
+     "services:\n  web:\n    image: shop/app:1\n    tmpfs:\n    - /run:size=1m\n    volumes:\n"
+     "    - data:/data/db\n    - logs:/logs:z\n    - shared:/shared:ro,nocopy\n"
+     "    - /etc/$$conf:/conf:rslave\n    - read_only: true\n      target: /scratch\n"
+     "      type: volume\n    - source: /host:c\n      target: /in\n      type: bind\n"
+     "    - /anon\n    volumes_from:\n    - container:outsider:ro\n    - container:outsider2\n"
+     "volumes:\n  data:\n    driver: nfs\n    name: precious\n  logs: {}\n  shared:\n"
+     "    external: true\n    name: shared\n"},
+    {"another service's network, pid and ipc namespace, and links",
+     [](Stack& s) {
+       ContainerDetails& db = s.add("db");
+       ContainerDetails& web = s.add("web");
+       web.Networks[0].Links = {"shop_db_1:shop_db_1", "shop_db_1:db", "shop_db_1:db_1",
+                                "shop_db_1:database",  "cache:cache",  "legacy:old"};
+       ContainerDetails& side = s.add("side");
+       side.NetworkMode = "container:shop_web_1";
+       side.PidMode = "container:" + db.Id.substr(0, 12);
+       side.IpcMode = "container:elsewhere";
+       side.Networks.clear();
+       side.Hostname = web.Hostname;
+     },
+     "services:\n  db:\n    image: shop/app:1\n  side:\n    image: shop/app:1\n"
+     "    ipc: container:elsewhere\n    network_mode: service:web\n    pid: service:db\n"
+     "  web:\n    external_links:\n    - cache\n    - legacy:old\n    image: shop/app:1\n"
+     "    links:\n    - db\n    - db:database\n"},
+    {"depends_on from compose v2's label, only on services the file holds",
+     [](Stack& s) {
+       s.add("db");
+       s.add("cache");
+       s.add("web").Labels[std::string(compose_label::kDependsOn)] =
+           "db:service_started:false,cache:service_started:true,gone:service_started:false";
+       s.add("api").Labels[std::string(compose_label::kDependsOn)] =
+           "db:service_healthy:false,cache:service_completed_successfully:false,api";
+     },
+     "services:\n  api:\n    depends_on:\n      cache:\n"
+     "        condition: service_completed_successfully\n      db:\n"
+     "        condition: service_healthy\n    image: shop/app:1\n  cache:\n"
+     "    image: shop/app:1\n  db:\n    image: shop/app:1\n  web:\n    depends_on:\n    - db\n"
+     "    - cache\n    image: shop/app:1\n"},
+    {"no services", [](Stack&) {}, "services: {}\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StackFiles, testing::ValuesIn(kStackCases),
+                         test_support::NameBy<&StackCase::what>());
+
+}  // namespace
+}  // namespace recompose
+
+namespace recompose {
+namespace {
+
+// A project that uses most of what the file can say: three services, one scaled, on two
+// project networks and an external one, with named, external, anonymous and bind volumes.
+Stack richStack() {
+  Stack s;
+  NetworkDetails back = Stack::projectNetwork("back");
+  back.Driver = "bridge";
+  back.Internal = true;
+  back.EnableIPv6 = true;
+  back.Options = {{"com.docker.network.bridge.name", "shopback0"}};
+  back.IpamConfig = {{"10.30.0.0/24", "10.30.0.128/25", "10.30.0.1", {{"router", "10.30.0.2"}}},
+                     {"fd00:30::/64", "", "fd00:30::1", {}}};
+  back.Labels["org.example.tier"] = "$internal";
+  s.details.Networks.push_back(back);
+  NetworkDetails outside;
+  outside.Name = "edge";
+  outside.Id = "net-edge";
+  outside.Driver = "bridge";
+  s.details.Networks.push_back(outside);
+  VolumeDetails data = Stack::projectVolume("data");
+  data.Options = {{"type", "tmpfs"}, {"device", "tmpfs"}};
+  data.Labels["org.example.backup"] = "daily";
+  s.details.Volumes.push_back(data);
+  s.details.Volumes.push_back({"shared-cache", "local", "local", {}, {}});
+
+  ContainerDetails& db = s.add("db");
+  db.Binds = {"shop_data:/var/lib/db:rw", "/srv/conf:/etc/db:ro,rshared",
+              "shared-cache:/cache:nocopy"};
+  db.Volumes = {"/data", "/var/lib/db", "/etc/db", "/cache", "/scratch"};
+  db.Tmpfs = {{"/run", "size=65536k"}, {"/tmp", ""}};
+  db.Healthcheck = HealthConfig{
+      {"CMD-SHELL", "test -f /run/ok || exit 1"}, 10 * kSecond, 3 * kSecond, kSecond / 2, 4};
+  db.Networks[0].Name = "shop_back";
+  db.Networks[0].NetworkID = "net-back";
+  db.Networks[0].IPv4Address = "10.30.0.10";
+  db.Networks[0].IPv6Address = "fd00:30::10";
+  db.Networks[0].Aliases.push_back("database");
+  db.NetworkMode = "shop_back";
+  db.RestartPolicy = "always";
+  db.Env.push_back("PGPASSWORD=pa$$word");
+  db.Labels[std::string(compose_label::kDependsOn)] = "";
+
+  for (int number : {2, 1}) {
+    ContainerDetails& api = s.add("api", number);
+    api.Entrypoint = std::vector<std::string>{"/bin/sh", "-c"};
+    api.Cmd = std::vector<std::string>{"exec sleep \"$$0\"", "3600"};
+    api.PortBindings = {{"8080/tcp", {{"127.0.0.1", ""}}}};
+    api.Mounts = {
+        {"volume", "shop_data", "/mnt/data", true, "", "", false, true, {}, "", {}, 0, 0},
+        {"bind", "/srv/static", "/static", false, "", "rslave", false, false, {}, "", {}, 0, 0},
+        {"tmpfs", "", "/cache", false, "", "", false, false, {}, "", {}, 1 << 20, 0},
+        {"tmpfs", "", "/sock", false, "", "", false, false, {}, "", {}, 0, 0700}};
+    api.Networks.push_back({"shop_back", "net-back", {"api", "backend"}, {}, "", "", {}, "", {}});
+    api.Networks.push_back({"edge", "net-edge", {"api"}, {}, "", "", {}, "", {}});
+    api.Labels[std::string(compose_label::kDependsOn)] =
+        "db:service_healthy:false,cache:service_started:true,db:service_started";
+    api.StopTimeout = 30;
+    api.NanoCpus = 500'000'000;
+    api.Memory = 256 * 1024 * 1024;
+    api.MemorySwap = -1;
+  }
+
+  ContainerDetails& sidecar = s.add("sidecar");
+  sidecar.NetworkMode = "container:" + s.details.Containers[1].Id;
+  sidecar.Networks.clear();
+  sidecar.VolumesFrom = {"shop_db_1:ro", s.details.Containers[0].Id};
+  sidecar.PidMode = "container:" + s.details.Containers[0].Id;
+  sidecar.Hostname = s.details.Containers[1].Hostname;
+
+  ContainerDetails& loose = s.add("tool");
+  loose.Labels.erase(std::string(compose_label::kService));
+  loose.Name = "maintenance";
+  loose.NetworkMode = "bridge";
+  loose.Networks = {{"bridge", "net-bridge", {}, {}, "", "", {}, "", {}}};
+  loose.Links = {"/shop_db_1:/maintenance/shop_db_1", "/legacy:/maintenance/old"};
+  loose.RestartPolicy = "unless-stopped";
+
+  ContainerDetails& worker = s.add("worker");
+  worker.Name = "shop-worker";
+  worker.User = "1000:1000";
+  worker.WorkingDir = "/work";
+  worker.Hostname = "worker.local";
+  worker.Domainname = "example.org";
+  worker.MacAddress = "02:42:ac:11:00:02";
+  worker.Tty = true;
+  worker.OpenStdin = true;
+  worker.Init = false;
+  worker.StopSignal = "SIGINT";
+  worker.Labels["org.example.role"] = "batch $job";
+  worker.ExposedPorts.push_back("9999/udp");
+  worker.Healthcheck->Test = {"NONE"};
+  worker.Privileged = true;
+  worker.ReadonlyRootfs = true;
+  worker.CapAdd = {"NET_ADMIN", "SYS_TIME"};
+  worker.CapDrop = {"MKNOD"};
+  worker.SecurityOpt = {"no-new-privileges:true", "seccomp=unconfined"};
+  worker.Devices = {{"/dev/fuse", "/dev/fuse", "rwm"}, {"/dev/sda", "/dev/xvda", "r"}};
+  worker.DeviceCgroupRules = {"c 1:3 mr"};
+  worker.GroupAdd = {"audio", "1001"};
+  worker.Sysctls = {{"net.core.somaxconn", "1024"}};
+  worker.Dns = {"10.0.0.2"};
+  worker.DnsSearch = {"example.org"};
+  worker.DnsOptions = {"ndots:2"};
+  worker.ExtraHosts = {"db.local:10.0.0.5", "v6.local:::1"};
+  worker.IpcMode = "shareable";
+  worker.UsernsMode = "host";
+  worker.CgroupParent = "batch.slice";
+  worker.Runtime = "crun";
+  worker.StorageOpt = {{"size", "10G"}};
+  worker.RestartPolicy = "on-failure";
+  worker.RestartRetries = 5;
+  worker.LogType = "local";
+  worker.LogConfig = {{"max-size", "10m"}, {"tag", "{{.Name}}/$x"}};
+  worker.ShmSize = 256 * 1024 * 1024;
+  worker.Memory = 512 * 1024 * 1024;
+  worker.MemoryReservation = 1000;
+  worker.MemorySwap = 768 * 1024 * 1024;
+  worker.MemorySwappiness = 10;
+  worker.NanoCpus = 1'001'000'000;
+  worker.CpuShares = 512;
+  worker.CpuPeriod = 100000;
+  worker.CpuQuota = 50000;
+  worker.CpuRealtimePeriod = 1000000;
+  worker.CpuRealtimeRuntime = 950000;
+  worker.CpuCount = 2;
+  worker.CpuPercent = 50;
+  worker.CpusetCpus = "0-1";
+  worker.PidsLimit = 100;
+  worker.OomScoreAdj = -500;
+  worker.OomKillDisable = true;
+  worker.Ulimits = {{"nofile", 1024, 2048}, {"nproc", 512, 512}};
+  worker.BlkioWeight = 300;
+  worker.BlkioWeightDevice = {{"/dev/sda", 200}};
+  worker.BlkioDeviceReadBps = {{"/dev/sda", 1048576}};
+  worker.BlkioDeviceWriteIOps = {{"/dev/sda", 100}};
+  worker.Networks[0].LinkLocalIPs = {"169.254.1.1"};
+  worker.Networks[0].Links = {"shop_db_1:db", "shop_db_1:shop_db_1", "outside:out"};
+
+  ContainerDetails& oneoff = s.add("api", 3);
+  oneoff.Labels[std::string(compose_label::kOneoff)] = "True";
+  oneoff.Name = "shop_api_run_0123456789ab";
+  return s;
+}
+
+class RecreateFileOutput : public test_support::TempDirTest {};
+
+TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
+  Stack stack;
+  stack.add("web");
+  const std::filesystem::path file = dir_ / "out.yml";
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
+  const Status written = exportRecreatedStack("shop", stack.details, file.string());
+  ASSERT_TRUE(written.ok()) << written.error().message;
+  EXPECT_EQ(test_support::readFile(file), kWebOnly);
+
+  const std::filesystem::path missing = dir_ / "missing" / "out.yml";
+  const Status failed = exportRecreatedStack("shop", stack.details, missing.string());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_THAT(failed.error().message,
+              testing::StartsWith("error writing to file " + missing.string() + ": open " +
+                                  missing.string() + ": "));
+  EXPECT_FALSE(std::filesystem::exists(missing.parent_path()));
+}
+
+// Runs `docker-compose -f FILE -p shop config -q`, when docker-compose is on PATH.
+class ComposeCheck : public test_support::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    if (std::system("docker-compose version >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "docker-compose is not on PATH";
+    }
+  }
+
+  // docker-compose's exit status for `text`, with what it said in `said`.
+  int check(const std::string& text, std::string& said) {
+    const std::filesystem::path file = dir_ / "compose.yml";
+    const std::filesystem::path output = dir_ / "said.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    const std::string command = "docker-compose -f '" + file.string() + "' -p shop config -q >'" +
+                                output.string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    said = test_support::readFile(output);
+    return status;
+  }
+};
+
+TEST_F(ComposeCheck, DockerComposeAcceptsTheFileOfARichStack) {
+  const std::string text = richStack().yaml();
+  std::string said;
+  EXPECT_EQ(check(text, said), 0) << said << "\n" << text;
+  EXPECT_EQ(said, "");
+}
 
 }  // namespace
 }  // namespace recompose

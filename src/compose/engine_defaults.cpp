@@ -74,6 +74,12 @@ bool isEngineAssignedPool(const IpamPool& pool) {
   return false;
 }
 
+bool isEngineSecurityOpt(const ContainerDetails& container, std::string_view option) {
+  const bool disablesLabels =
+      container.Privileged || container.PidMode == "host" || container.IpcMode == "host";
+  return disablesLabels && (option == "label=disable" || option == "label:disable");
+}
+
 bool isEngineNetworkOption(std::string_view key) {
   constexpr std::array<std::string_view, 3> kAssigned{
       "com.docker.network.driver.overlay.vxlanid_list", "com.docker.network.windowsshim.hnsid",

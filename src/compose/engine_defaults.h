@@ -40,6 +40,10 @@ bool isEngineAssignedPool(const IpamPool& pool);
 // given. Only the common forms are recognised: "a.b.c.d/n", and IPv6 subnets written "prefix::/n".
 bool isFirstAddress(std::string_view subnet, std::string_view gateway);
 
+// The security option that the engine adds to a privileged container, or one that shares the
+// host's PID or IPC namespace: SELinux labelling off.
+bool isEngineSecurityOpt(const ContainerDetails& container, std::string_view option);
+
 // Network options that the engine assigns itself (docker-compose ignores the same ones).
 bool isEngineNetworkOption(std::string_view key);
 

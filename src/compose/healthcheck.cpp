@@ -20,14 +20,14 @@ void addDuration(MappingBuilder& out, std::string_view key, std::int64_t value,
 
 void addHealthcheckKeys(MappingBuilder& out, const HealthConfig& check, const HealthConfig& image) {
   MappingBuilder fields(out.store());
-  if (!check.Test.empty() && check.Test != image.Test) {
-    // docker-compose turns any `disable` key into the test NONE, false included.
-    if (check.Test.size() == 1 && check.Test[0] == "NONE") {
-      fields.boolean("disable", true);
-    } else {
-      fields.list("test", check.Test);
-    }
+  if (check.Test.size() == 1 && check.Test[0] == "NONE") {
+    // docker-compose turns any `disable` key into the test NONE, false included, and refuses
+    // one beside other keys; the engine takes the timings from the image.
+    if (image.Test != check.Test) fields.boolean("disable", true);
+    if (!fields.empty()) out.mapping("healthcheck", std::move(fields));
+    return;
   }
+  if (!check.Test.empty() && check.Test != image.Test) fields.list("test", check.Test);
   addDuration(fields, "interval", check.Interval, image.Interval);
   addDuration(fields, "timeout", check.Timeout, image.Timeout);
   addDuration(fields, "start_period", check.StartPeriod, image.StartPeriod);

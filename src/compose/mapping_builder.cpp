@@ -38,6 +38,15 @@ std::span<const std::string> withoutRepeats(std::span<const std::string> items,
   return storage;
 }
 
+// Out of line: inlined into its callers, GCC 12 takes the moved variants for uninitialised.
+void MappingBuilder::add(std::string_view key, YamlNode value) {
+  mapping_.push_back({key, std::move(value)});
+}
+
+void MappingBuilder::mapping(std::string_view key, MappingBuilder&& entries) {
+  add(key, {entries.take()});
+}
+
 void MappingBuilder::uniqueList(std::string_view key, std::span<const std::string> items) {
   if (items.empty()) return;
   std::vector<std::string> storage;

@@ -38,14 +38,14 @@ class MappingBuilder {
   // A mapping of texts; empty: no entry.
   void textMap(std::string_view key, const TextMap& entries);
   void node(std::string_view key, YamlNode value) { add(key, std::move(value)); }
-  void mapping(std::string_view key, MappingBuilder&& entries) { add(key, {entries.take()}); }
+  void mapping(std::string_view key, MappingBuilder&& entries);
 
   bool empty() const { return mapping_.empty(); }
   TextStore& store() { return store_; }
   YamlMapping take() { return std::move(mapping_); }
 
  private:
-  void add(std::string_view key, YamlNode value) { mapping_.push_back({key, std::move(value)}); }
+  void add(std::string_view key, YamlNode value);
 
   TextStore& store_;
   YamlMapping mapping_;

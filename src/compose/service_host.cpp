@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/engine_defaults.h"
 #include "compose/service_parts.h"
 
 namespace recompose {
@@ -53,7 +54,11 @@ void addHostKeys(const ServiceSource& source, MappingBuilder& out) {
   if (container.ReadonlyRootfs) out.boolean("read_only", true);
   out.uniqueList("cap_add", container.CapAdd);
   out.uniqueList("cap_drop", container.CapDrop);
-  out.uniqueList("security_opt", container.SecurityOpt);
+  std::vector<std::string> security;
+  for (const std::string& option : container.SecurityOpt) {
+    if (!engine_default::isEngineSecurityOpt(container, option)) security.push_back(option);
+  }
+  out.madeUniqueList("security_opt", std::move(security));
   out.madeUniqueList("devices", devices(container.Devices));
   out.uniqueList("device_cgroup_rules", container.DeviceCgroupRules);
   out.uniqueList("group_add", container.GroupAdd);

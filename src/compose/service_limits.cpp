@@ -79,7 +79,26 @@ void addBlkio(const ContainerDetails& container, MappingBuilder& out) {
 
 void addLimits(const ServiceSource& source, MappingBuilder& out) {
   const ContainerDetails& container = source.container;
-  if (container.Memory > 0) addBytes(out, "mem_limit", container.Memory);
+  // A CPU count that `cpus:` cannot hold goes to deploy.resources.limits, which docker-compose
+  // reads into cpus and mem_limit both, so the memory limit goes there with it.
+  const std::string cpus = container.NanoCpus > 0 ? composeCpus(container.NanoCpus) : std::string();
+  if (container.NanoCpus > 0 && cpus.empty()) {
+    MappingBuilder limits(out.store());
+    limits.node("cpus", {YamlNumber{out.store().made(composeDeployCpus(container.NanoCpus))}});
+    // Here the memory must be a text.
+    if (container.Memory > 0) {
+      const std::string size = composeByteSize(container.Memory);
+      limits.madeText("memory", size.empty() ? std::to_string(container.Memory) : size);
+    }
+    MappingBuilder resources(out.store());
+    resources.mapping("limits", std::move(limits));
+    MappingBuilder deploy(out.store());
+    deploy.mapping("resources", std::move(resources));
+    out.mapping("deploy", std::move(deploy));
+  } else {
+    if (!cpus.empty()) out.node("cpus", {YamlNumber{out.store().made(cpus)}});
+    if (container.Memory > 0) addBytes(out, "mem_limit", container.Memory);
+  }
   if (container.MemoryReservation > 0) {
     addBytes(out, "mem_reservation", container.MemoryReservation);
   }
@@ -95,9 +114,6 @@ void addLimits(const ServiceSource& source, MappingBuilder& out) {
   }
   if (container.ShmSize > 0 && container.ShmSize != engine_default::kShmSize) {
     addBytes(out, "shm_size", container.ShmSize);
-  }
-  if (container.NanoCpus > 0) {
-    out.node("cpus", {YamlNumber{out.store().made(composeCpus(container.NanoCpus))}});
   }
   addPositive(out, "cpu_shares", container.CpuShares);
   addPositive(out, "cpu_period", container.CpuPeriod);

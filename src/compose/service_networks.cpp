@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -123,16 +124,28 @@ void addLinks(const ServiceSource& source, MappingBuilder& out) {
   }
   std::vector<std::string> internal;
   std::vector<std::string> external;
+  // A service linked by compose's aliases alone was linked by its container's name.
+  std::vector<std::pair<std::string_view, std::string_view>> automaticOnly;  // service, alias
+  std::unordered_set<std::string_view> linkedServices;
   for (const auto& [target, alias] : links) {
     if (const std::optional<std::string_view> service = source.index.serviceOf(target)) {
       if (alias == *service) {
         internal.emplace_back(alias);
-      } else if (!isAutomaticLinkAlias(source, target, alias)) {
+      } else if (isAutomaticLinkAlias(source, target, alias)) {
+        if (alias == target) automaticOnly.emplace_back(*service, alias);
+        continue;
+      } else {
         internal.push_back(std::string(*service) + ":" + std::string(alias));
       }
+      linkedServices.insert(*service);
     } else {
       external.push_back(alias == target ? std::string(target)
                                          : std::string(target) + ":" + std::string(alias));
+    }
+  }
+  for (const auto& [service, alias] : automaticOnly) {
+    if (linkedServices.insert(service).second) {
+      internal.push_back(std::string(service) + ":" + std::string(alias));
     }
   }
   out.madeUniqueList("links", std::move(internal));
@@ -144,9 +157,9 @@ void addLinks(const ServiceSource& source, MappingBuilder& out) {
 std::string namespaceMode(const ServiceSource& source, std::string_view mode) {
   constexpr std::string_view kContainer = "container:";
   if (mode.starts_with(kContainer)) {
-    if (const auto service = source.index.serviceOf(mode.substr(kContainer.size()))) {
-      return "service:" + std::string(*service);
-    }
+    // A service cannot name itself: its own replica keeps the container form.
+    const auto service = source.index.serviceOf(mode.substr(kContainer.size()));
+    if (service && *service != source.group.key) return "service:" + std::string(*service);
   }
   return std::string(mode);
 }

@@ -3,7 +3,10 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
 namespace recompose {
 namespace {
@@ -28,11 +31,19 @@ std::string decimal(std::int64_t value, int digits) {
   return out;
 }
 
-// What docker-compose makes of `text` as `cpus:`: int(float(text) * 1e9).
-std::int64_t nanoCpusOf(std::string_view text) {
+// Python's float(text), which like from_chars rounds to the nearest double.
+double parseDouble(std::string_view text) {
   double number = 0;
   std::from_chars(text.data(), text.data() + text.size(), number);
-  return static_cast<std::int64_t>(number * 1e9);
+  return number;
+}
+
+// The shortest plain decimal that reads back as `number`.
+std::string shortestDecimal(double number) {
+  std::array<char, 64> buffer{};
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), number, std::chars_format::fixed);
+  return error == std::errc() ? std::string(buffer.data(), end) : std::string();
 }
 
 }  // namespace
@@ -72,12 +83,34 @@ std::string exactCpus(std::int64_t nanoCpus) {
 }
 
 std::string composeCpus(std::int64_t nanoCpus) {
+  // The doubles next to the quotient are the only ones whose product can be the count.
+  constexpr int kNeighbours = 8;
+  double candidate = static_cast<double>(nanoCpus) / 1e9;
+  for (int i = 0; i < kNeighbours; ++i)
+    candidate = std::nextafter(candidate, 0.0);
+  std::string best;
+  for (int i = 0; i <= 2 * kNeighbours; ++i, candidate = std::nextafter(candidate, 1e300)) {
+    const double product = candidate * 1e9;
+    if (product != static_cast<double>(nanoCpus) || candidate <= 0) continue;
+    std::string text = shortestDecimal(candidate);
+    // The text must read back as the same double, whose product was checked.
+    if (!text.empty() && parseDouble(text) == candidate &&
+        (best.empty() || text.size() < best.size())) {
+      best = std::move(text);
+    }
+  }
+  return best;
+}
+
+std::string composeDeployCpus(std::int64_t nanoCpus) {
+  const auto survives = [nanoCpus](std::string_view text) {
+    return static_cast<std::int64_t>(parseDouble(text) * 1e9) == nanoCpus;
+  };
   std::int64_t scale = kSecond;
   for (int digits = 0; digits <= 9; ++digits, scale /= 10) {
     // Rounded half up to `digits` decimals.
-    const std::int64_t rounded = (nanoCpus + scale / 2) / scale;
-    std::string text = decimal(rounded, digits);
-    if (nanoCpusOf(text) == nanoCpus) return text;
+    std::string text = decimal((nanoCpus + scale / 2) / scale, digits);
+    if (survives(text)) return text;
   }
   std::string fraction = std::to_string(nanoCpus % kSecond);
   fraction.insert(0, 9 - fraction.size(), '0');

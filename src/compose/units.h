@@ -17,10 +17,16 @@ std::string composeDuration(std::int64_t nanoseconds);
 // when none does: the count is then written as a plain integer.
 std::string composeByteSize(std::int64_t bytes);
 
-// HostConfig.NanoCpus as the decimal `cpus:` value that docker-compose turns back into the same
-// count. It multiplies the number by 1e9 in floating point and truncates, so the shortest
-// decimal that survives is taken, and failing that one half nanosecond above the count.
+// HostConfig.NanoCpus as the decimal `cpus:` value that docker-compose 1.29.2 turns back into
+// the same count, or empty when it has none. It refuses a number whose product with 1e9 is not a
+// whole number in floating point ("1.001" is refused), so only some counts can be written here;
+// they include every count that it sets itself.
 std::string composeCpus(std::int64_t nanoCpus);
+
+// The same count as deploy.resources.limits.cpus, which docker-compose reads without that check
+// and truncates after the multiplication: the shortest decimal that survives, and failing that
+// one half nanosecond above the count ("1.0010000005").
+std::string composeDeployCpus(std::int64_t nanoCpus);
 
 // A CPU count of `nanoCpus` as the exact decimal, "0.25": `docker stack deploy` reads `cpus:` as
 // an exact fraction and refuses one finer than a nanosecond CPU.
