@@ -4,8 +4,8 @@ ends with the exact output and exit status, and that no file is written or chang
 succeeds.
 
 The failure tables of the whole-program tests are here: a failing or missing client
-(DockerFailureTest), an inspection that fails (the same class), a file that cannot be written
-(OddBytesExportTest.test_export_that_cannot_write_its_file). A new case of a failure that ends in
+(DockerFailureTest), an inspection that fails (the same class, recreate mode's batch inspections
+included), a file that cannot be written (OddBytesExportTest.test_export_that_cannot_write_its_file). A new case of a failure that ends in
 a fatal-error line goes into the table of its kind here, not into cli_test.py.
 
 Usage: bad_input_test.py PROGRAM FAKE_DOCKER_DIR [unittest options]
@@ -20,7 +20,7 @@ import yaml
 
 import cli_test
 from cli_test import ANY_INSPECTION, FAKE_NAME, CliTest, escape, inspect, inspect_call, listing, ps
-from cli_test import ps_call, usage
+from cli_test import ps_call, usage, full_scenario, fixture_objects, LOG_DRIVER_TEMPLATE
 
 FETCH = b"Error fetching container list: "
 NOT_FOUND = FETCH + b'exec: "docker": executable file not found in $PATH'
@@ -140,6 +140,62 @@ class DockerFailureTest(BadInputTest):
                     scenario, FETCH + message,
                     calls=[ps_call(), inspect_call(b"c1"), inspect_call(b"c2")])
 
+    def test_recreate_mode_inspection_that_fails(self):
+        web, db = (c["Id"] for c in fixture_objects("recreate-shop", "containers.json"))
+        image = fixture_objects("recreate-shop", "images.json")[0]["Id"]
+        with open(os.path.join(cli_test.DATA, "recreate-shop", "containers.json"), "rb") as file:
+            captured = file.read()
+        gone = b" (has a container of the stack stopped since it was listed?)"
+        inspect = [b"inspect", web[:12].encode(), db[:12].encode()]
+        cases = [
+            # The container went away between the listing and the inspection.
+            ([db], [], b"docker inspect: exit status 1" + gone, 2),
+            ([], ["containers exit 125"], b"docker inspect: exit status 125" + gone, 2),
+            ([], ["containers signal 9"], b"docker inspect: signal: killed", 2),
+            ([], ["containers print [{"], b"docker inspect: output is not JSON", 2),
+            ([], ["containers print " + escape(captured[:len(captured) // 2])],
+             b"docker inspect: output is not JSON", 2),
+            ([], ["containers print " + escape(captured + b"[]")],
+             b"docker inspect: output is not JSON", 2),
+            ([], ["containers print {}"], b"docker inspect: output is not a JSON array", 2),
+            ([], ["containers print []"], b"docker inspect: 2 containers asked for, 0 answered", 2),
+            ([], ['containers print [{"Id":5}]'], b"docker inspect: container 1: Id is not a string",
+             2),
+            ([], ['containers print [{"Id":"' + web + '","Config":{"Env":"A=1"}},{"Id":"' + db +
+                  '"}]'], b"docker inspect: container 1: Config.Env is not an array", 2),
+            ([image], [], b"docker image inspect: exit status 1", 3),
+            ([], ["images print [1]"], b"docker image inspect: image 1 is not an object", 3),
+            ([], ["networks exit 1"], b"docker network inspect: exit status 1", 4),
+            ([], ['volumes print [{"Name":"x"}]'],
+             b"docker volume inspect: volume 1 of the answer is not shop_data, as asked", 5),
+            ([], ["info print nonsense"], b"docker info: output is not JSON", 6),
+        ]
+        for drop, extra, reason, count in cases:
+            with self.subTest(reason=reason, extra=[e[:40] for e in extra]):
+                for existing in (False, True):
+                    out = self.path_in("out.yml")
+                    if existing:
+                        with open(out, "wb") as file:
+                            file.write(SENTINEL)
+                    elif os.path.exists(out):
+                        os.remove(out)
+                    before = self.snapshot()
+                    run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
+                                           full_scenario("recreate-shop", drop) + extra)
+                    self.assertFatal(run, b"Error inspecting stack shop: " + reason)
+                    self.assertEqual(self.snapshot(), before)
+                    # The batch commands, one after another, up to the one that failed.
+                    self.assertEqual(len(run.calls), count)
+                    self.assertEqual(run.calls[1], inspect)
+
+    def test_recreate_mode_without_the_default_log_driver(self):
+        # podman's info has no such field and fails the template: every log driver is then
+        # taken as configured.
+        run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
+                               full_scenario("recreate-shop") + ["info exit 125"])
+        self.assertIn(b"\n    logging:\n      driver: json-file\n", self.assertExported(run, b"shop"))
+        self.assertEqual(run.calls[-1], [b"info", b"--format", LOG_DRIVER_TEMPLATE])
+
     def test_an_id_with_a_nul_byte_is_not_cut_short(self):
         # The child would get the ID up to the NUL only, which names another container.
         program = os.path.join(cli_test.FAKE_DIR, FAKE_NAME).encode()
@@ -239,6 +295,26 @@ class OddBytesExportTest(BadInputTest):
                 self.assertFatal(run, message)
                 self.assertEqual(self.snapshot(), before)
                 self.assertEqual(before["keep.yml"], b"old\n")
+
+    def test_recreated_export_that_cannot_write_its_file(self):
+        os.makedirs(self.path_in("dir"))
+        with open(self.path_in("keep.yml"), "wb") as file:
+            file.write(b"old\n")
+        cases = [
+            (b"/dev/full", b"write /dev/full: No space left on device"),
+            (b"missing/out.yml", b"open missing/out.yml: No such file or directory"),
+            (b"dir", b"open dir: Is a directory"),
+            (b"", b"open : No such file or directory"),
+        ]
+        for path, reason in cases:
+            with self.subTest(path=path):
+                before = self.snapshot()
+                run = self.run_program([b"-full", b"-s", b"shop", b"-o", path],
+                                       full_scenario("recreate-shop"))
+                self.assertFatal(run, b"Error exporting stack shop: error writing to file " + path +
+                                 b": " + reason)
+                self.assertEqual(self.snapshot(), before)
+                self.assertEqual(len(run.calls), 6)
 
     def test_a_stack_and_a_file_named_by_junk_bytes(self):
         name = b"\xff\xfe\x01"

@@ -34,7 +34,7 @@ FATAL_LINE = re.compile(rb"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) ([^\n]*)\n\Z")
 def usage(name):
     return (b"Usage of " + name + b":\n"
             b"  -full\n"
-            b"    \tWrite a file that recreates the stack, its networks and volumes declared.\n"
+            b"    \tWrite everything needed to recreate the stack.\n"
             b"  -o string\n"
             b"    \tSpecify the output file for the YAML. (default \"docker-compose.yml\")\n"
             b"  -s string\n"
@@ -67,6 +67,82 @@ def inspect(container_id, env=None, networks=()):
 
 
 ANY_INSPECTION = inspect("*", ["A=1"], ["default"])
+
+
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+LOG_DRIVER_TEMPLATE = b"{{json .LoggingDriver}}"
+
+
+def compact(value):
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False).encode()
+
+
+def full_scenario(fixture, drop=()):
+    """The scenario of a captured project for recreate mode: its listing, and each object of its
+    inspections under their IDs (volumes: names), which the fake client also takes shortened;
+    `drop` leaves out the objects of those names."""
+    folder = os.path.join(DATA, fixture)
+
+    def load(name):
+        with open(os.path.join(folder, name), "rb") as file:
+            return file.read()
+
+    scenario = ps(*load("ps.txt").splitlines())
+    for kind, name, key in (("containers", "containers.json", lambda o: o["Id"]),
+                            ("images", "images.json", lambda o: o["Id"]),
+                            ("networks", "networks.json", lambda o: o["Id"]),
+                            ("volumes", "volumes.json", lambda o: o["Name"])):
+        for value in json.loads(load(name)):
+            if key(value) not in drop:
+                scenario.append("%s object %s %s" % (kind, key(value), escape(compact(value))))
+    scenario.append("info print " + escape(load("info.txt")))
+    return scenario
+
+
+def fixture_objects(fixture, name):
+    with open(os.path.join(DATA, fixture, name), "rb") as file:
+        return json.loads(file.read())
+
+
+def replica_scenario(count, lengths=()):
+    """`count` replicas of the captured shop's db service, with the image, network, volume and log
+    driver that they share. The listing shows each ID in full (64 digits), or as long as
+    `lengths` says; returns the scenario and the listed IDs."""
+    template = fixture_objects("recreate-shop", "containers.json")[1]
+    ids = ["%04x" % number + "c0de" * 15 for number in range(1, count + 1)]
+    listed = [container_id[:length] for container_id, length in
+              zip(ids, list(lengths) + [64] * (count - len(lengths)))]
+    scenario = ps(*(b"%s shop_db_%d e2e/busybox:1.36 shop" % (container_id.encode(), number)
+                    for number, container_id in enumerate(listed, 1)))
+    for number, container_id in enumerate(ids, 1):
+        replica = json.loads(json.dumps(template))
+        replica["Id"] = container_id
+        replica["Name"] = "/shop_db_%d" % number
+        replica["Config"]["Hostname"] = container_id[:12]
+        replica["Config"]["Labels"]["com.docker.compose.container-number"] = str(number)
+        replica["NetworkSettings"]["Networks"]["shop_back"]["Aliases"] = [container_id[:12], "db"]
+        scenario.append("containers object %s %s" % (container_id, escape(compact(replica))))
+    scenario += [line for line in full_scenario("recreate-shop")
+                 if not line.startswith(("ps ", "containers "))]
+    return scenario, [container_id.encode() for container_id in listed]
+
+
+REPLICA_FILE = (b"networks:\n"
+                b"  back: {}\n"
+                b"services:\n"
+                b"  db:\n"
+                b"    command:\n"
+                b"    - sh\n"
+                b"    - -c\n"
+                b"    - trap 'exit 0' TERM; sleep 86400 & wait\n"
+                b"    image: e2e/busybox:1.36\n"
+                b"    networks:\n"
+                b"    - back\n"
+                b"    scale: %d\n"
+                b"    volumes:\n"
+                b"    - data:/var/lib/db\n"
+                b"volumes:\n"
+                b"  data: {}\n")
 
 
 def listing(*keys):
@@ -506,6 +582,100 @@ class ExportTest(CliTest):
         self.assertFatal(run, b"Error exporting stack shop: error writing to file ro.yml: "
                               b"open ro.yml: Permission denied")
         self.assertEqual(self.read("ro.yml"), b"old\n")
+
+
+class FullExportTest(CliTest):
+    """Recreate mode against a project captured from a real engine (tests/data/recreate-shop:
+    docker-compose 1.29.2 brought up its compose.yml, built from its Dockerfile, and docker 20.10
+    inspected it)."""
+
+    SHOP = b"shop"
+    SHOP_IDS = [b"79daf59e3344", b"a74c9f8b9d10"]
+    SHOP_FILE = (b"networks:\n"
+                 b"  back: {}\n"
+                 b"  front: {}\n"
+                 b"services:\n"
+                 b"  db:\n"
+                 b"    command:\n"
+                 b"    - sh\n"
+                 b"    - -c\n"
+                 b"    - trap 'exit 0' TERM; sleep 86400 & wait\n"
+                 b"    image: e2e/busybox:1.36\n"
+                 b"    networks:\n"
+                 b"    - back\n"
+                 b"    volumes:\n"
+                 b"    - data:/var/lib/db\n"
+                 b"  web:\n"
+                 b"    environment:\n"
+                 b"    - DB_HOST=db\n"
+                 b"    - PRICE=$$5\n"
+                 b"    image: shop/web:1\n"
+                 b"    networks:\n"
+                 b"      back:\n"
+                 b"        aliases:\n"
+                 b"        - api\n"
+                 b"      front: {}\n"
+                 b"    ports:\n"
+                 b"    - 127.0.0.1:8080:8080\n"
+                 b"    restart: unless-stopped\n"
+                 b"volumes:\n"
+                 b"  data: {}\n")
+
+    def shop_calls(self):
+        """The commands that an export of the shop runs, in order."""
+        images = [image["Id"].encode() for image in fixture_objects("recreate-shop", "images.json")]
+        networks = {n["Name"]: n["Id"].encode()
+                    for n in fixture_objects("recreate-shop", "networks.json")}
+        return [ps_call(),
+                [b"inspect"] + self.SHOP_IDS,
+                # Each distinct image, network and named volume once, in the order first used.
+                [b"image", b"inspect"] + images,
+                [b"network", b"inspect", networks["shop_back"], networks["shop_front"]],
+                [b"volume", b"inspect", b"shop_data"],
+                [b"info", b"--format", LOG_DRIVER_TEMPLATE]]
+
+    def read(self, name):
+        with open(self.path_in(name), "rb") as file:
+            return file.read()
+
+    def assertExported(self, run, output):
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (b"docker-compose.yml generated successfully for stack 'shop' in " +
+                          output + b"\n", b"", 0))
+
+    def test_writes_the_stack_from_one_command_of_each_kind(self):
+        run = self.run_program(["-full", "-s", "shop"], full_scenario("recreate-shop"))
+        self.assertExported(run, b"docker-compose.yml")
+        self.assertEqual(self.read("docker-compose.yml"), self.SHOP_FILE)
+        self.assertEqual(run.calls, self.shop_calls())
+
+    def test_inspects_the_named_stack_alone_and_replaces_a_longer_file_whole(self):
+        # Containers of other stacks are listed, never inspected: they have no objects here.
+        scenario = full_scenario("recreate-shop") + ps(b"f1 other_web_1 nginx other",
+                                                       b"f2 svc.1.x redis shop ns")
+        with open(self.path_in("out.yml"), "wb") as file:
+            file.write(b"x" * 100000)
+        run = self.run_program(["--s=shop", "--o=out.yml", "--full=true"], scenario)
+        self.assertExported(run, b"out.yml")
+        self.assertEqual(self.read("out.yml"), self.SHOP_FILE)
+        self.assertEqual(run.calls[1:], self.shop_calls()[1:])
+
+    def test_a_thousand_replicas_take_one_inspection(self):
+        # Far below the system's limit: nothing is split.
+        scenario, ids = replica_scenario(1100)
+        run = self.run_program(["-full", "-s", "shop"], scenario)
+        self.assertExported(run, b"docker-compose.yml")
+        self.assertEqual(self.read("docker-compose.yml"), REPLICA_FILE % 1100)
+        self.assertEqual(len(run.calls), 6)
+        self.assertEqual(run.calls[1], [b"inspect"] + ids)
+
+    def test_a_stack_that_is_not_there_runs_the_listing_alone(self):
+        for args in (["-full", "-s", "Shop"], ["-s", "Shop", "-full", "-o", "out.yml"]):
+            with self.subTest(args=args):
+                run = self.run_program(args, full_scenario("recreate-shop"))
+                self.assertFatal(run, b"Stack or project 'Shop' not found.")
+                self.assertEqual(run.calls, [ps_call()])
+                self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
 
 
 class LookupTest(CliTest):

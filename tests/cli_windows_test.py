@@ -110,6 +110,41 @@ class LookupTest(WindowsCliTest):
                     self.assertEqual((run.stdout, run.code), (base.listing(b"shop"), 0))
 
 
+class RecreateBatchTest(WindowsCliTest):
+    def test_inspect_is_split_where_the_command_line_is_full(self):
+        # CreateProcessW takes 32,767 units, its NUL included, of which the quoted path of the
+        # program takes its part; each argument costs its quoted length and a blank. The IDs of
+        # the first command, full or shortened, fill it to the last unit.
+        program = windows_path(os.path.join(base.FAKE_DIR, "docker.exe"))
+        room = 32767 - 1 - (len(program) + 2)
+        lengths, left = [], room - (1 + len("inspect"))
+        while left:
+            # Whatever is left for the next ID must hold at least a short one: 12 digits.
+            length = left - 1 if left <= 65 else left - 14 if left < 78 else 64
+            lengths.append(length)
+            left -= 1 + length
+        scenario, ids = base.replica_scenario(1100, lengths)
+        batches, used = [], room
+        for container_id in ids:
+            if used + 1 + len(container_id) > room:
+                batches.append([b"inspect"])
+                used = 1 + len("inspect")
+            batches[-1].append(container_id)
+            used += 1 + len(container_id)
+        self.assertEqual(batches[0][1:], ids[:len(lengths)])
+        self.assertEqual(len(batches), 3)
+
+        run = self.run_program(["-full", "-s", "shop"], scenario)
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (b"docker-compose.yml generated successfully for stack 'shop' in "
+                          b"docker-compose.yml\n", b"", 0))
+        with open(self.path_in("docker-compose.yml"), "rb") as file:
+            self.assertEqual(file.read(), base.REPLICA_FILE % 1100)
+        self.assertEqual(run.calls[1:4], batches)
+        self.assertEqual([call[0] for call in run.calls[4:]],
+                         [b"image", b"network", b"volume", b"info"])
+
+
 class ConsoleTest(WindowsCliTest):
     def test_output_has_line_feeds_only(self):
         run = self.run_program(["-h"])

@@ -27,7 +27,7 @@
 // ID...", "images" for "image inspect ID...", "networks" for "network inspect NAME..." and
 // "volumes" for "volume inspect NAME...":
 //
-//   KIND object NAME TEXT      the JSON object TEXT stands for NAME
+//   KIND object NAME TEXT      the JSON object TEXT stands for NAME, and for any start of it
 //   KIND print TEXT            print TEXT in place of the array (all of them, in file order)
 //   KIND exit N                exit with code N once the output is written, whatever was found
 //   KIND signal N              raise signal N once the output is written
@@ -255,8 +255,13 @@ int answerWithObjects(std::string_view scenario, std::string_view kind,
   std::string array = "[";
   bool missing = false;
   for (const std::string& name : names) {
+    // Like the client, take the name as it is, else as the start of one (a short ID).
     auto object = std::find_if(objects.begin(), objects.end(),
                                [&](const auto& entry) { return entry.first == name; });
+    if (object == objects.end()) {
+      object = std::find_if(objects.begin(), objects.end(),
+                            [&](const auto& entry) { return entry.first.starts_with(name); });
+    }
     if (object == objects.end()) {
       missing = true;
       continue;

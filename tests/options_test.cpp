@@ -152,7 +152,7 @@ TEST(UsageText, ListsTheOptionsInByteOrder) {
   EXPECT_EQ(usageText("./recompose"),
             "Usage of ./recompose:\n"
             "  -full\n"
-            "    \tWrite a file that recreates the stack, its networks and volumes declared.\n"
+            "    \tWrite everything needed to recreate the stack.\n"
             "  -o string\n"
             "    \tSpecify the output file for the YAML. (default \"docker-compose.yml\")\n"
             "  -s string\n"

@@ -80,7 +80,7 @@ gzip -dc "$top/share/man/man1/recompose.1.gz" | grep -q "^\.TH RECOMPOSE 1 .* \"
   fail "the manual page's header does not show version $version"
 
 usage() {
-  printf 'Usage of %s:\n  -full\n    \tWrite a file that recreates the stack, its networks and volumes declared.\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n  -version\n    \tPrint the version and exit.\n' "$1"
+  printf 'Usage of %s:\n  -full\n    \tWrite everything needed to recreate the stack.\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n  -version\n    \tPrint the version and exit.\n' "$1"
 }
 status=0
 "$@" "$program" -h >"$work/stdout" 2>"$work/stderr" || status=$?

@@ -78,7 +78,7 @@ std::string usageText(std::string_view programName) {
   text +=
       ":\n"
       "  -full\n"
-      "    \tWrite a file that recreates the stack, its networks and volumes declared.\n"
+      "    \tWrite everything needed to recreate the stack.\n"
       "  -o string\n"
       "    \tSpecify the output file for the YAML. (default \"";
   text += kDefaultOutputFile;
