@@ -626,7 +626,7 @@ class FullExportTest(CliTest):
         images = [image["Id"].encode() for image in fixture_objects("recreate-shop", "images.json")]
         networks = {n["Name"]: n["Id"].encode()
                     for n in fixture_objects("recreate-shop", "networks.json")}
-        return [ps_call(),
+        return [swarm_question_call(), ps_call(),
                 [b"inspect"] + self.SHOP_IDS,
                 # Each distinct image, network and named volume once, in the order first used.
                 [b"image", b"inspect"] + images,
@@ -658,7 +658,7 @@ class FullExportTest(CliTest):
         run = self.run_program(["--s=shop", "--o=out.yml", "--full=true"], scenario)
         self.assertExported(run, b"out.yml")
         self.assertEqual(self.read("out.yml"), self.SHOP_FILE)
-        self.assertEqual(run.calls[1:], self.shop_calls()[1:])
+        self.assertEqual(run.calls[2:], self.shop_calls()[2:])
 
     def test_a_thousand_replicas_take_one_inspection(self):
         # Far below the system's limit: nothing is split.
@@ -666,15 +666,15 @@ class FullExportTest(CliTest):
         run = self.run_program(["-full", "-s", "shop"], scenario)
         self.assertExported(run, b"docker-compose.yml")
         self.assertEqual(self.read("docker-compose.yml"), REPLICA_FILE % 1100)
-        self.assertEqual(len(run.calls), 6)
-        self.assertEqual(run.calls[1], [b"inspect"] + ids)
+        self.assertEqual(len(run.calls), 7)
+        self.assertEqual(run.calls[2], [b"inspect"] + ids)
 
     def test_a_stack_that_is_not_there_runs_the_listing_alone(self):
         for args in (["-full", "-s", "Shop"], ["-s", "Shop", "-full", "-o", "out.yml"]):
             with self.subTest(args=args):
                 run = self.run_program(args, full_scenario("recreate-shop"))
                 self.assertFatal(run, b"Stack or project 'Shop' not found.")
-                self.assertEqual(run.calls, [ps_call()])
+                self.assertEqual(run.calls, [swarm_question_call(), ps_call()])
                 self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
 
 
