@@ -14,25 +14,16 @@ import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "engine")]
 import swarm_state  # noqa: E402
+# What the engine fixture's tests use alike.
+from engine_case import DEBIAN_CLIENT, OTHER_CLIENTS, SKIP_CODE, read_state  # noqa: E402
 
-SKIP_CODE = 77
 PROGRAM = ""
 STATE = {}
 STACK_FILE = os.path.join(HERE, "recreate.yml")
-DEBIAN_CLIENT = "/usr/bin/docker"
-OTHER_CLIENTS = ("/usr/local/bin/docker",)  # tried where this machine has one
 TIMEOUT = 60
 MINIMAL = ('version: "3.8"\nservices:\n  app:\n    image: swarm/busybox:1.36\n')
-
-
-def read_state(state_dir):
-    try:
-        with open(os.path.join(state_dir, "state"), encoding="utf-8") as file:
-            return dict(line.rstrip("\n").split("=", 1) for line in file if "=" in line)
-    except FileNotFoundError:
-        return {}
 
 
 class Node:
