@@ -140,8 +140,10 @@ class RecreateBatchTest(WindowsCliTest):
                           b"docker-compose.yml\n", b"", 0))
         with open(self.path_in("docker-compose.yml"), "rb") as file:
             self.assertEqual(file.read(), base.REPLICA_FILE % 1100)
-        self.assertEqual(run.calls[1:4], batches)
-        self.assertEqual([call[0] for call in run.calls[4:]],
+        # After the manager question and the listing.
+        self.assertEqual(run.calls[0], base.swarm_question_call())
+        self.assertEqual(run.calls[2:5], batches)
+        self.assertEqual([call[0] for call in run.calls[5:]],
                          [b"image", b"network", b"volume", b"info"])
 
 
