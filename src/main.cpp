@@ -2,6 +2,8 @@
 // recompose: lists the compose projects and swarm stacks running on a Docker host, or writes one
 // of them back as a compose file.
 
+#include <algorithm>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,8 +14,10 @@
 #include "cli/stacks.h"
 #include "compose/compose_export.h"
 #include "compose/full_export.h"
+#include "compose/stack_file.h"
 #include "inventory/inventory.h"
 #include "inventory/stack_inspection.h"
+#include "inventory/swarm_inspection.h"
 #include "platform/console.h"
 #include "platform/process.h"
 
@@ -33,21 +37,25 @@ int fatal(std::string_view message) {
   return kExitFailure;
 }
 
-int listingMode(const Stacks& stacks) {
-  if (stacks.empty()) {
+// `swarmStacks`: those a manager knows beside the ones that this node's containers show.
+int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStacks = {}) {
+  std::set<std::string_view> names(swarmStacks.begin(), swarmStacks.end());
+  for (const auto& [key, containers] : stacks)
+    names.insert(key);
+  if (names.empty()) {
     writeStdout("No Docker Compose projects or Docker Swarm stacks found.\n");
     return 0;
   }
   writeStdout("Available stacks or Docker Compose projects to export:\n");
-  for (const auto& [key, containers] : stacks)
-    writeStdout("- " + key + "\n");
+  for (const std::string_view name : names)
+    writeStdout("- " + std::string(name) + "\n");
   return 0;
 }
 
-int exportMode(std::string_view stackName, std::span<const Container* const> containers,
-               const std::string& outputFile) {
-  if (Status exported = exportStackToComposeFile(stackName, containers, outputFile);
-      !exported.ok()) {
+// How an export ended: its fatal line, or the success line.
+int reportExport(std::string_view stackName, const Status& exported,
+                 const std::string& outputFile) {
+  if (!exported.ok()) {
     return fatal("Error exporting stack " + std::string(stackName) + ": " +
                  exported.error().message);
   }
@@ -56,23 +64,72 @@ int exportMode(std::string_view stackName, std::span<const Container* const> con
   return 0;
 }
 
-// Recreate mode's export: the stack's batch inspections, then the file built from them.
+int exportMode(std::string_view stackName, std::span<const Container* const> containers,
+               const std::string& outputFile) {
+  return reportExport(stackName, exportStackToComposeFile(stackName, containers, outputFile),
+                      outputFile);
+}
+
+// Recreate mode's export: the stack's batch inspections, then the file built from them. Off a
+// manager, a swarm stack's tasks here are only some of it, and its services' specs are out of
+// reach: it is refused.
 int recreateMode(std::string_view stackName, std::span<const Container* const> containers,
-                 const std::string& outputFile) {
+                 const std::string& outputFile, bool manager) {
   CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
   Result<StackDetails> details = inspectStack(runCommand, containers, budget);
   if (!details.ok()) {
     return fatal("Error inspecting stack " + std::string(stackName) + ": " +
                  details.error().message);
   }
-  if (Status exported = exportRecreatedStack(stackName, details.value(), outputFile);
-      !exported.ok()) {
-    return fatal("Error exporting stack " + std::string(stackName) + ": " +
-                 exported.error().message);
+  if (!manager && isSwarmStack(details.value())) {
+    return fatal("Stack " + std::string(stackName) +
+                 " is a swarm stack: export it with -full on a manager node");
   }
-  writeStdout("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
-              "' in " + outputFile + "\n");
-  return 0;
+  return reportExport(stackName, exportRecreatedStack(stackName, details.value(), outputFile),
+                      outputFile);
+}
+
+// A swarm stack's export, from its manager's specs of the stack's services.
+int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
+  CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
+  Result<SwarmStackDetails> details = inspectSwarmStack(runCommand, stackName, budget);
+  if (!details.ok()) {
+    return fatal("Error inspecting stack " + std::string(stackName) + ": " +
+                 details.error().message);
+  }
+  return reportExport(stackName, exportStackFile(stackName, details.value(), outputFile),
+                      outputFile);
+}
+
+// Recreate mode: a manager knows every swarm stack whole; elsewhere a swarm stack cannot be
+// recreated, since this node runs only some of its tasks.
+int fullMode(const Options& options) {
+  Result<bool> manager = askSwarmManager(runCommand);
+  if (!manager.ok()) return fatal("Error asking for the swarm: " + manager.error().message);
+  // Only the chosen stack is inspected, later, in batches: the listing alone says which stacks
+  // there are.
+  Result<std::vector<Container>> containers = listContainers(runCommand, Inspections::None);
+  if (!containers.ok()) {
+    return fatal("Error fetching container list: " + containers.error().message);
+  }
+  Stacks stacks = groupStacks(containers.value());
+  std::vector<std::string> swarmStacks;
+  if (manager.value()) {
+    Result<std::vector<std::string>> listed = listSwarmStacks(runCommand);
+    if (!listed.ok()) return fatal("Error fetching stack list: " + listed.error().message);
+    swarmStacks = std::move(listed.value());
+  }
+  if (options.stackName.empty()) return listingMode(stacks, swarmStacks);
+
+  auto stack = stacks.find(options.stackName);
+  const bool listedBySwarm =
+      std::find(swarmStacks.begin(), swarmStacks.end(), options.stackName) != swarmStacks.end();
+  if (stack == stacks.end() && !listedBySwarm) {
+    return fatal("Stack or project '" + options.stackName + "' not found.");
+  }
+  // Only a manager lists swarm stacks.
+  if (listedBySwarm) return swarmStackMode(options.stackName, options.outputFile);
+  return recreateMode(options.stackName, stack->second, options.outputFile, manager.value());
 }
 
 int run(const std::vector<std::string>& args) {
@@ -97,10 +154,8 @@ int run(const std::vector<std::string>& args) {
   }
   const Options& options = std::get<Options>(parsed);
 
-  // Recreate mode inspects only the chosen stack, later, in batches: the listing alone says
-  // which stacks there are.
-  Result<std::vector<Container>> containers =
-      listContainers(runCommand, options.full ? Inspections::None : Inspections::EachContainer);
+  if (options.full) return fullMode(options);
+  Result<std::vector<Container>> containers = listContainers(runCommand);
   if (!containers.ok()) {
     return fatal("Error fetching container list: " + containers.error().message);
   }
@@ -111,7 +166,6 @@ int run(const std::vector<std::string>& args) {
   if (stack == stacks.end()) {
     return fatal("Stack or project '" + options.stackName + "' not found.");
   }
-  if (options.full) return recreateMode(options.stackName, stack->second, options.outputFile);
   return exportMode(options.stackName, stack->second, options.outputFile);
 }
 

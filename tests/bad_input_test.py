@@ -177,9 +177,11 @@ class DockerFailureTest(BadInputTest):
                         run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
                                                full_scenario("recreate-shop", drop) + extra)
                     self.assertFatal(run, b"Error inspecting stack shop: " + reason)
-                    # The batch commands, one after another, up to the one that failed.
-                    self.assertEqual(len(run.calls), count)
-                    self.assertEqual(run.calls[1], inspect)
+                    # The manager question, then the batch commands, one after another, up to
+                    # the one that failed.
+                    self.assertEqual(run.calls[0], cli_test.swarm_question_call())
+                    self.assertEqual(len(run.calls), count + 1)
+                    self.assertEqual(run.calls[2], inspect)
 
     def test_recreate_mode_without_the_default_log_driver(self):
         # podman's info has no such field and fails the template: every log driver is then
@@ -305,7 +307,7 @@ class OddBytesExportTest(BadInputTest):
                                            full_scenario("recreate-shop"))
                 self.assertFatal(run, b"Error exporting stack shop: error writing to file " + path +
                                  b": " + reason)
-                self.assertEqual(len(run.calls), 6)
+                self.assertEqual(len(run.calls), 7)  # the manager question first
 
     def test_a_stack_and_a_file_named_by_junk_bytes(self):
         name = b"\xff\xfe\x01"

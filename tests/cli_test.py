@@ -159,6 +159,11 @@ def inspect_call(container_id):
     return [b"inspect", b"--format", INSPECTION_TEMPLATE, container_id]
 
 
+def swarm_question_call():
+    """Recreate mode's first question: whether the engine manages a swarm (SwarmTest)."""
+    return [b"info", b"--format", b"{{json .Swarm.ControlAvailable}}"]
+
+
 class Run:
     def __init__(self, process, log_path):
         self.code = process.returncode
@@ -301,7 +306,7 @@ class FullOptionTest(CliTest):
     SCENARIO = ps(b"c1 web nginx web") + [ANY_INSPECTION]
 
     def test_full_is_a_boolean_flag_that_never_takes_the_next_argument(self):
-        full = [ps_call()]
+        full = [swarm_question_call(), ps_call()]
         each = [ps_call(), inspect_call(b"c1")]
         cases = [
             (["-full"], full), (["--full"], full), (["-full=1"], full), (["-full=t"], full),
@@ -610,7 +615,7 @@ class FullExportTest(CliTest):
         images = [image["Id"].encode() for image in fixture_objects("recreate-shop", "images.json")]
         networks = {n["Name"]: n["Id"].encode()
                     for n in fixture_objects("recreate-shop", "networks.json")}
-        return [ps_call(),
+        return [swarm_question_call(), ps_call(),
                 [b"inspect"] + self.SHOP_IDS,
                 # Each distinct image, network and named volume once, in the order first used.
                 [b"image", b"inspect"] + images,
@@ -637,7 +642,7 @@ class FullExportTest(CliTest):
         run = self.run_program(["--s=shop", "--o=out.yml", "--full=true"], scenario)
         self.assertExported(run, self.SHOP, b"out.yml")
         self.assertEqual(self.read("out.yml"), self.SHOP_FILE)
-        self.assertEqual(run.calls[1:], self.shop_calls()[1:])
+        self.assertEqual(run.calls[2:], self.shop_calls()[2:])
 
     def test_a_thousand_replicas_take_one_inspection(self):
         # Far below the system's limit: nothing is split.
@@ -645,15 +650,15 @@ class FullExportTest(CliTest):
         run = self.run_program(["-full", "-s", "shop"], scenario)
         self.assertExported(run, self.SHOP, b"docker-compose.yml")
         self.assertEqual(self.read("docker-compose.yml"), REPLICA_FILE % 1100)
-        self.assertEqual(len(run.calls), 6)
-        self.assertEqual(run.calls[1], [b"inspect"] + ids)
+        self.assertEqual(len(run.calls), 7)
+        self.assertEqual(run.calls[2], [b"inspect"] + ids)
 
     def test_a_stack_that_is_not_there_runs_the_listing_alone(self):
         for args in (["-full", "-s", "Shop"], ["-s", "Shop", "-full", "-o", "out.yml"]):
             with self.subTest(args=args):
                 run = self.run_program(args, full_scenario("recreate-shop"))
                 self.assertFatal(run, b"Stack or project 'Shop' not found.")
-                self.assertEqual(run.calls, [ps_call()])
+                self.assertEqual(run.calls, [swarm_question_call(), ps_call()])
                 self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
 
 
@@ -713,6 +718,120 @@ class LookupTest(CliTest):
         run = self.run_program([], path=self.path_in("bad") + os.pathsep + FAKE_DIR)
         self.assertFatal(run, b"Error fetching container list: fork/exec " + bad.encode() +
                          b": Exec format error")
+
+
+# --- Swarm stacks in recreate mode: the manager question, the stacks only a manager lists, and
+# the stack file from the manager's specs (the fake's swarm block answers them).
+
+SWARM_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "swarm")
+
+
+def swarm_capture(name):
+    with open(os.path.join(SWARM_DATA, name), "rb") as file:
+        return file.read()
+
+
+def swarm_manager(stack="full", stacks=(b"full",)):
+    """Scenario directives of a manager that runs the captured stack `stack`."""
+    services = json.loads(swarm_capture(stack + "-services.json"))
+    networks = json.loads(swarm_capture(stack + "-networks.json"))
+    directives = ["swarm print true\\n",
+                  "stacks print " + escape(b"".join(name + b"\n" for name in stacks)),
+                  "service-ls print " + escape("".join(s["ID"][:12] + "\n" for s in services)
+                                               .encode())]
+    directives += ["services object %s %s" % (s["ID"][:12], escape(json.dumps(s).encode()))
+                   for s in services]
+    directives += ["networks object %s %s" % (n["Id"], escape(json.dumps(n).encode()))
+                   for n in networks]
+    return directives
+
+
+def swarm_calls(stack="full"):
+    """What a manager's export of the captured stack runs after the listing."""
+    services = json.loads(swarm_capture(stack + "-services.json"))
+    networks = json.loads(swarm_capture(stack + "-networks.json"))
+    return [[b"stack", b"ls", b"--format", b"{{.Name}}"],
+            [b"service", b"ls", b"--filter",
+             b"label=com.docker.stack.namespace=" + stack.encode(), b"-q"],
+            [b"service", b"inspect", *(s["ID"][:12].encode() for s in services)],
+            [b"network", b"inspect", *(n["Id"].encode() for n in networks)]]
+
+
+# A task of the stack on this node, and a compose project beside it. The listing reads the
+# task's namespace as its project: only its full inspection shows the namespace label.
+SWARM_TASKS = ps(b"t1 full_web.1.x swarm/busybox:1.36  full", b"c1 shop_db_1 busybox shop")
+TASK_INSPECTIONS = [
+    "containers object t1 " + json.dumps({"Id": "t1", "Name": "/full_web.1.x", "Image": "sha256:b",
+                                          "Config": {"Labels": {
+                                              "com.docker.stack.namespace": "full"}}}),
+    'images object sha256:b {"Id": "sha256:b"}',
+    'info print "json-file"\\n']
+TASK_INSPECTION_CALLS = [[b"inspect", b"t1"], [b"image", b"inspect", b"sha256:b"],
+                         [b"info", b"--format", b"{{json .LoggingDriver}}"]]
+QUESTION_FAILS = ["swarm exit 125"]
+
+
+class SwarmTest(CliTest):
+    def test_listing_on_a_manager_adds_the_stacks_that_only_services_show(self):
+        run = self.run_program(["-full"], SWARM_TASKS + swarm_manager(stacks=[b"full", b"far"]))
+        self.assertListing(run, listing(b"far", b"full", b"shop"))
+        self.assertEqual(run.calls, [swarm_question_call(), ps_call(), swarm_calls()[0]])
+
+    def test_listing_elsewhere_asks_the_question_only(self):
+        for scenario in (SWARM_TASKS, SWARM_TASKS + QUESTION_FAILS):
+            with self.subTest(scenario=scenario):
+                run = self.run_program(["-full"], scenario)
+                self.assertListing(run, listing(b"full", b"shop"))
+                self.assertEqual(run.calls, [swarm_question_call(), ps_call()])
+
+    def test_without_full_nothing_changes_on_a_manager(self):
+        run = self.run_program([], SWARM_TASKS + swarm_manager() + [ANY_INSPECTION])
+        self.assertListing(run, listing(b"full", b"shop"))
+        self.assertEqual(run.calls, [ps_call(), inspect_call(b"t1"), inspect_call(b"c1")])
+
+    def test_a_manager_exports_the_whole_stack_as_a_stack_file(self):
+        # Exported also where no task of the stack runs on this node.
+        for tasks in (SWARM_TASKS, ps(b"c1 shop_db_1 busybox shop")):
+            with self.subTest(tasks=tasks):
+                run = self.run_program(["-full", "-s", "full", "-o", "stack.yml"],
+                                       tasks + swarm_manager())
+                self.assertListing(run, b"docker-compose.yml generated successfully for stack "
+                                   b"'full' in stack.yml\n")
+                with open(self.path_in("stack.yml"), "rb") as file:
+                    self.assertEqual(file.read(), swarm_capture("full-stack.yml"))
+                self.assertEqual(run.calls, [swarm_question_call(), ps_call(), *swarm_calls()])
+
+    def test_a_node_that_is_no_manager_refuses_a_swarm_stack(self):
+        for scenario in (SWARM_TASKS, SWARM_TASKS + QUESTION_FAILS):
+            with self.subTest(scenario=scenario):
+                run = self.run_program(["-full", "-s", "full"], scenario + TASK_INSPECTIONS)
+                self.assertFatal(run, b"Stack full is a swarm stack: export it with -full on a "
+                                 b"manager node")
+                self.assertEqual(run.calls,
+                                 [swarm_question_call(), ps_call(), *TASK_INSPECTION_CALLS])
+                self.assertFalse(os.path.exists(self.path_in("docker-compose.yml")))
+
+    def test_failures_of_the_managers_commands_end_the_run_without_a_file(self):
+        manager = SWARM_TASKS + swarm_manager()
+        cases = [
+            (["swarm print maybe\\n"], [], b"Error asking for the swarm: docker info: output is "
+             b"not JSON"),
+            (manager + ["stacks exit 1"], ["-s", "full"], b"Error fetching stack list: docker "
+             b"stack ls: exit status 1"),
+            (manager + ["service-ls exit 1"], ["-s", "full"], b"Error inspecting stack full: "
+             b"docker service ls: exit status 1"),
+            (manager + ["services print [\\n"], ["-s", "full"], b"Error inspecting stack full: "
+             b"docker service inspect: output is not JSON"),
+            (manager + ["networks exit 1"], ["-s", "full"], b"Error inspecting stack full: "
+             b"docker network inspect: exit status 1"),
+        ]
+        for scenario, args, message in cases:
+            with self.subTest(message=message):
+                run = self.run_program(["-full", *args], scenario)
+                self.assertFatal(run, message)
+                self.assertFalse(os.path.exists(self.path_in("docker-compose.yml")))
+
+# --- End of the swarm stacks' tests.
 
 
 if __name__ == "__main__":

@@ -141,8 +141,10 @@ class RecreateBatchTest(WindowsCliTest):
         run = self.run_program(["-full", "-s", "shop"], scenario)
         self.assertEqual(self.assertExported(run, b"shop", b"docker-compose.yml"),
                          base.REPLICA_FILE % 1100)
-        self.assertEqual(run.calls[1:4], batches)
-        self.assertEqual([call[0] for call in run.calls[4:]],
+        # After the manager question and the listing.
+        self.assertEqual(run.calls[0], base.swarm_question_call())
+        self.assertEqual(run.calls[2:5], batches)
+        self.assertEqual([call[0] for call in run.calls[5:]],
                          [b"image", b"network", b"volume", b"info"])
 
 
@@ -163,7 +165,7 @@ class ConsoleTest(WindowsCliTest):
                          (b"recompose " + base.project_version() + b"\n", b"", 0))
         run = self.run_program(["--full"], base.ps(b"c1 web nginx shop"))
         self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(b"shop"), b"", 0))
-        self.assertEqual(run.calls, [base.ps_call()])
+        self.assertEqual(run.calls, [base.swarm_question_call(), base.ps_call()])
 
     def test_non_ascii_names_keep_their_bytes(self):
         key = CAFE.encode()

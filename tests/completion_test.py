@@ -345,9 +345,10 @@ class BashTest(ShellCase):
                 self.assertEqual(self.complete(line), sorted(expected))
 
     def test_one_listing_per_completion(self):
-        # The names come from a listing in recreate mode, which inspects no container.
+        # The names come from a listing in recreate mode, which inspects no container: the
+        # question whether the engine manages a swarm, then the listing.
         self.assertEqual(self.complete("recompose -s "), sorted(QUOTED))
-        self.assertEqual(self.box.client_calls(), ["ps"])
+        self.assertEqual(self.box.client_calls(), ["info", "ps"])
 
     def test_cursor_inside_the_line(self):
         # COMP_POINT counts bytes, and a character before the cursor may take several.
@@ -417,7 +418,7 @@ class ZshTest(ShellCase):
         terminal = self.zsh()
         self.box.client_calls()
         self.assertEqual(self.matches(terminal, "recompose -s "), sorted(NAMES))
-        self.assertEqual(self.box.client_calls(), ["ps"])
+        self.assertEqual(self.box.client_calls(), ["info", "ps"])
 
     def test_options(self):
         terminal = self.zsh()
@@ -474,7 +475,7 @@ class FishTest(ShellCase):
 
     def test_one_listing_per_completion(self):
         self.assertEqual(self.complete("recompose -s "), sorted(NAMES))
-        self.assertEqual(self.box.client_calls(), ["ps"])
+        self.assertEqual(self.box.client_calls(), ["info", "ps"])
 
     def test_no_stacks(self):
         for scenario, docker in ("none", True), ("failing", True), ("stacks", False):

@@ -35,6 +35,17 @@
 //   info print TEXT            append TEXT to the output of "info", whatever its options
 //   info exit N                exit with code N once the output is written (default 0)
 //
+// A swarm manager's commands (a block of its own):
+//
+//   swarm print TEXT           the output of "info --format {{json .Swarm.ControlAvailable}}"
+//   swarm exit N               (without any, "false\n": an engine in no swarm)
+//   stacks print TEXT          the output of "stack ls" and its exit code
+//   stacks exit N
+//   service-ls print TEXT      the output of "service ls" and its exit code
+//   service-ls exit N
+//   services object ID TEXT    "service inspect ID...", as the inspections without a template
+//   services exit N
+//
 // Options before the names (--type X, --format X, -f X, or any --name=value) are skipped. A call
 // of any other command exits with 125.
 //
@@ -207,6 +218,15 @@ int answerFromDirectives(const std::vector<Directive>& directives) {
   return finish(exitCode, signal);
 }
 
+// The directives of one kind of the scenario, in file order.
+std::vector<Directive> directivesOf(std::string_view scenario, std::string_view kind) {
+  std::vector<Directive> directives;
+  for (std::string_view line : directiveLines(scenario)) {
+    if (word(line) == kind) directives.push_back({word(line), line});
+  }
+  return directives;
+}
+
 // An inspection without a template of `names`: the array of their objects, as the client
 // indents it, or what the scenario prints in its place.
 int answerWithObjects(std::string_view scenario, std::string_view kind,
@@ -271,6 +291,35 @@ std::vector<std::string> operands(const std::vector<std::string>& args, std::siz
   return names;
 }
 
+// --- A swarm manager's commands: the manager question, stack ls, service ls, service inspect.
+
+bool isSwarmQuestion(const std::vector<std::string>& args) {
+  return args.size() == 4 && args[1] == "info" && args[2] == "--format" &&
+         args[3].find(".Swarm.") != std::string::npos;
+}
+
+bool isSwarmCommand(const std::vector<std::string>& args) {
+  return isSwarmQuestion(args) ||
+         (args.size() > 2 && (args[1] == "stack" || args[1] == "service") &&
+          (args[2] == "ls" || args[2] == "inspect"));
+}
+
+int answerSwarmCommand(std::string_view scenario, const std::vector<std::string>& args) {
+  if (isSwarmQuestion(args)) {
+    std::vector<Directive> directives = directivesOf(scenario, "swarm");
+    if (directives.empty()) directives.push_back({"print", "false\\n"});
+    return answerFromDirectives(directives);
+  }
+  if (args[1] == "stack") {
+    return args[2] == "ls" ? answerFromDirectives(directivesOf(scenario, "stacks")) : 125;
+  }
+  if (args[2] == "ls") return answerFromDirectives(directivesOf(scenario, "service-ls"));
+  bool templated = false;
+  return answerWithObjects(scenario, "services", operands(args, 3, templated));
+}
+
+// --- End of the swarm manager's commands.
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,13 +334,8 @@ int main(int argc, char** argv) {
   std::string_view subcommand = args.size() > 2 ? std::string_view(args[2]) : "";
   bool templated = false;
   if (command == "ps") return answerFromDirectives(directivesFor(scenario, false, "ps"));
-  if (command == "info") {
-    std::vector<Directive> directives;
-    for (std::string_view line : directiveLines(scenario)) {
-      if (word(line) == "info") directives.push_back({word(line), line});
-    }
-    return answerFromDirectives(directives);
-  }
+  if (isSwarmCommand(args)) return answerSwarmCommand(scenario, args);
+  if (command == "info") return answerFromDirectives(directivesOf(scenario, "info"));
   if (command == "inspect") {
     std::vector<std::string> ids = operands(args, 2, templated);
     if (!templated) return answerWithObjects(scenario, "containers", ids);

@@ -11,14 +11,17 @@
 
 #include "inventory/listing.h"
 #include "inventory/stack_inspection.h"
+#include "scripted_runner.h"
 
 namespace recompose {
 namespace {
 
+using test_support::Call;
+using test_support::fails;
+using test_support::ScriptedRunner;
+using test_support::succeeds;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-using Call = std::vector<std::string>;  // the program, then its arguments
 
 Call listingCall() {
   return {"docker", "ps", "--format", std::string(kListingTemplate)};
@@ -26,56 +29,6 @@ Call listingCall() {
 
 Call inspectionCall(const std::string& id) {
   return {"docker", "inspect", "--format", std::string(kInspectionTemplate), id};
-}
-
-// Answers each call with the next step of its script, and keeps the calls in their order. A call
-// beyond the script fails the test.
-class ScriptedRunner {
- public:
-  struct Step {
-    Status status;
-    std::string output;
-  };
-
-  explicit ScriptedRunner(std::vector<Step> script) : script_(std::move(script)) {}
-
-  CommandRunner runner() {
-    return
-        [this](std::string_view program, const std::vector<std::string>& args, std::string& out) {
-          // The inventory's children run one after another: no call begins inside another.
-          EXPECT_EQ(running_, 0) << "a call began while another was running";
-          ++running_;
-          Call call{std::string(program)};
-          call.insert(call.end(), args.begin(), args.end());
-          calls_.push_back(std::move(call));
-          Status status = Error{"unscripted call"};
-          if (next_ < script_.size()) {
-            out += script_[next_].output;
-            status = script_[next_].status;
-          } else {
-            ADD_FAILURE() << "call " << calls_.size() << " is beyond the script";
-          }
-          ++next_;
-          --running_;
-          return status;
-        };
-  }
-
-  const std::vector<Call>& calls() const { return calls_; }
-
- private:
-  std::vector<Step> script_;
-  std::size_t next_ = 0;
-  int running_ = 0;
-  std::vector<Call> calls_;
-};
-
-ScriptedRunner::Step succeeds(std::string output) {
-  return {Status(), std::move(output)};
-}
-
-ScriptedRunner::Step fails(std::string message, std::string output = "") {
-  return {Error{std::move(message)}, std::move(output)};
 }
 
 TEST(ListContainers, InspectsEachAcceptedLineInListingOrder) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "inventory/details.h"
 #include "inventory/inventory.h"
 
 namespace recompose {
@@ -18,5 +19,10 @@ using Stacks = std::map<std::string, std::vector<const Container*>, std::less<>>
 // Groups `containers`, which must outlive the result, by the stack namespace label where it is
 // not empty, else by the compose project label. No entry has an empty key or list.
 Stacks groupStacks(const std::vector<Container>& containers);
+
+// Whether a stack's key came from the swarm stack namespace label: one of its containers is a
+// swarm task. The listing cannot tell: it reads a task's namespace as its compose project, for
+// the label that comes before it is empty.
+bool isSwarmStack(const StackDetails& details);
 
 }  // namespace recompose

@@ -8,11 +8,6 @@
 namespace recompose::engine_default {
 namespace {
 
-struct Ipv4Subnet {
-  std::uint32_t address = 0;
-  int prefix = 0;
-};
-
 std::optional<std::uint32_t> parseIpv4(std::string_view text) {
   std::uint32_t address = 0;
   const char* at = text.data();
@@ -32,6 +27,8 @@ std::optional<std::uint32_t> parseIpv4(std::string_view text) {
   return address;
 }
 
+}  // namespace
+
 std::optional<Ipv4Subnet> parseIpv4Subnet(std::string_view text) {
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
@@ -46,8 +43,6 @@ std::optional<Ipv4Subnet> parseIpv4Subnet(std::string_view text) {
   }
   return Ipv4Subnet{*address, prefix};
 }
-
-}  // namespace
 
 bool isEngineHostname(const ContainerDetails& container) {
   return container.Hostname.size() == 12 && container.Id.starts_with(container.Hostname);

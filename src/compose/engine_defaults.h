@@ -4,6 +4,7 @@
 // without the file asking, so the file never writes them.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "inventory/details.h"
@@ -20,6 +21,13 @@ inline constexpr std::string_view kAffinityPrefix = "affinity:container=";
 
 // The hostname that the engine gives a container that asked for none: its ID's first 12 digits.
 bool isEngineHostname(const ContainerDetails& container);
+
+// An IPv4 subnet, "a.b.c.d/n": its address and prefix length.
+struct Ipv4Subnet {
+  std::uint32_t address = 0;
+  int prefix = 0;
+};
+std::optional<Ipv4Subnet> parseIpv4Subnet(std::string_view text);
 
 // An IPv4 pool that the engine took from its default address pools for a network that named
 // none: a /16 of 172.17.0.0-172.31.0.0 or a /20 of 192.168.0.0/16, its gateway the first

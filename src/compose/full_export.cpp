@@ -36,17 +36,20 @@ Result<std::string> recreateComposeText(std::string_view stack, const StackDetai
   }
 }
 
-Status exportRecreatedStack(std::string_view stack, const StackDetails& details,
-                            std::string_view outputFile) {
-  Result<std::string> yamlData = recreateComposeText(stack, details);
-  if (!yamlData.ok()) {
-    return errorIn("error generating YAML for stack " + std::string(stack),
-                   yamlData.error().message);
+Status writeGeneratedFile(std::string_view stack, const Result<std::string>& text,
+                          std::string_view outputFile) {
+  if (!text.ok()) {
+    return errorIn("error generating YAML for stack " + std::string(stack), text.error().message);
   }
-  if (Status written = writeWholeFile(std::string(outputFile), yamlData.value()); !written.ok()) {
+  if (Status written = writeWholeFile(std::string(outputFile), text.value()); !written.ok()) {
     return errorIn("error writing to file " + std::string(outputFile), written.error().message);
   }
   return {};
+}
+
+Status exportRecreatedStack(std::string_view stack, const StackDetails& details,
+                            std::string_view outputFile) {
+  return writeGeneratedFile(stack, recreateComposeText(stack, details), outputFile);
 }
 
 }  // namespace recompose

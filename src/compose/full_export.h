@@ -18,4 +18,9 @@ Result<std::string> recreateComposeText(std::string_view stack, const StackDetai
 Status exportRecreatedStack(std::string_view stack, const StackDetails& details,
                             std::string_view outputFile);
 
+// Writes `text`, a file generated for `stack`, to `outputFile` at once, or reports why it could
+// not be generated.
+Status writeGeneratedFile(std::string_view stack, const Result<std::string>& text,
+                          std::string_view outputFile);
+
 }  // namespace recompose

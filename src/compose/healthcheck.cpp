@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/declarations.h"
 #include "compose/service_parts.h"
 #include "compose/units.h"
 
@@ -17,11 +18,7 @@ void addDuration(MappingBuilder& out, std::string_view key, std::int64_t value,
 
 }  // namespace
 
-void addHealthcheck(const ServiceSource& source, MappingBuilder& out) {
-  if (!source.container.Healthcheck) return;
-  const HealthConfig& check = *source.container.Healthcheck;
-  static const HealthConfig kNone;
-  const HealthConfig& image = source.image.Healthcheck ? *source.image.Healthcheck : kNone;
+void addHealthcheckKeys(MappingBuilder& out, const HealthConfig& check, const HealthConfig& image) {
   MappingBuilder fields(out.store());
   if (check.Test.size() == 1 && check.Test[0] == "NONE") {
     // docker-compose turns any `disable` key into the test NONE, false included, and refuses
@@ -36,6 +33,13 @@ void addHealthcheck(const ServiceSource& source, MappingBuilder& out) {
   addDuration(fields, "start_period", check.StartPeriod, image.StartPeriod);
   if (check.Retries > 0 && check.Retries != image.Retries) fields.integer("retries", check.Retries);
   if (!fields.empty()) out.mapping("healthcheck", std::move(fields));
+}
+
+void addHealthcheck(const ServiceSource& source, MappingBuilder& out) {
+  if (!source.container.Healthcheck) return;
+  static const HealthConfig kNone;
+  addHealthcheckKeys(out, *source.container.Healthcheck,
+                     source.image.Healthcheck ? *source.image.Healthcheck : kNone);
 }
 
 }  // namespace recompose

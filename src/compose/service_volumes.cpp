@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "compose/declarations.h"
 #include "compose/service_parts.h"
 
 namespace recompose {
@@ -144,26 +145,7 @@ class VolumeList {
       } else if (!mount.Source.empty()) {
         item.text("source", mount.Source);
       }
-      item.text("target", mount.Target);
-      if (mount.ReadOnly) item.boolean("read_only", true);
-      if (!mount.Consistency.empty() && mount.Consistency != "default") {
-        item.text("consistency", mount.Consistency);
-      }
-      if (!mount.BindPropagation.empty()) {
-        MappingBuilder bind(out_.store());
-        bind.text("propagation", mount.BindPropagation);
-        item.mapping("bind", std::move(bind));
-      }
-      if (mount.VolumeNoCopy) {
-        MappingBuilder volume(out_.store());
-        volume.boolean("nocopy", true);
-        item.mapping("volume", std::move(volume));
-      }
-      if (mount.TmpfsSize > 0) {
-        MappingBuilder tmpfs(out_.store());
-        tmpfs.integer("size", mount.TmpfsSize);
-        item.mapping("tmpfs", std::move(tmpfs));
-      }
+      addMountOptions(item, mount);
       items_.push_back({item.take()});
     }
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "compose/compose_labels.h"
+#include "compose/declarations.h"
 #include "compose/engine_defaults.h"
 #include "compose/mapping_builder.h"
 
@@ -35,20 +36,8 @@ std::string validKeyFrom(std::string_view name) {
   return key.empty() ? std::string("_") : key;
 }
 
-// The labels that are not compose's own; empty: no entry.
-void userLabels(MappingBuilder& out, const TextMap& labels) {
-  MappingBuilder kept(out.store());
-  for (const auto& [key, value] : labels) {
-    if (!compose_label::isComposeLabel(key)) kept.text(key, value);
-  }
-  if (!kept.empty()) out.mapping("labels", std::move(kept));
-}
-
-MappingBuilder externalDeclaration(TextStore& store, std::string_view name) {
-  MappingBuilder out(store);
-  out.boolean("external", true);
-  out.text("name", name);
-  return out;
+bool isComposeOwn(std::string_view key) {
+  return compose_label::isComposeLabel(key);
 }
 
 }  // namespace
@@ -175,31 +164,7 @@ YamlMapping TopLevel::networkSettings(const Resource& resource) {
     out.text("name", network.Name);
   }
   if (!network.Driver.empty() && network.Driver != "bridge") out.text("driver", network.Driver);
-  MappingBuilder options(store_);
-  for (const auto& [key, value] : network.Options) {
-    if (!engine_default::isEngineNetworkOption(key)) options.text(key, value);
-  }
-  if (!options.empty()) out.mapping("driver_opts", std::move(options));
-
-  MappingBuilder ipam(store_);
-  if (!network.IpamDriver.empty() && network.IpamDriver != "default") {
-    ipam.text("driver", network.IpamDriver);
-  }
-  YamlSequence pools;
-  for (const IpamPool& pool : network.IpamConfig) {
-    if (engine_default::isEngineAssignedPool(pool)) continue;
-    MappingBuilder config(store_);
-    if (!pool.Subnet.empty()) config.text("subnet", pool.Subnet);
-    if (!pool.IPRange.empty()) config.text("ip_range", pool.IPRange);
-    if (!pool.Gateway.empty() && !engine_default::isFirstAddress(pool.Subnet, pool.Gateway)) {
-      config.text("gateway", pool.Gateway);
-    }
-    config.textMap("aux_addresses", pool.AuxiliaryAddresses);
-    if (!config.empty()) pools.push_back({config.take()});
-  }
-  if (!pools.empty()) ipam.node("config", {std::move(pools)});
-  ipam.textMap("options", network.IpamOptions);
-  if (!ipam.empty()) out.mapping("ipam", std::move(ipam));
+  addDriverSettings(out, network, engine_default::isEngineAssignedPool);
 
   if (network.Internal) out.boolean("internal", true);
   if (network.EnableIPv6) out.boolean("enable_ipv6", true);
@@ -207,7 +172,7 @@ YamlMapping TopLevel::networkSettings(const Resource& resource) {
   const bool attachableByDefault =
       !labelOf(network.Labels, "com.docker.compose.version").starts_with("2");
   if (network.Attachable != attachableByDefault) out.boolean("attachable", network.Attachable);
-  userLabels(out, network.Labels);
+  keptLabels(out, network.Labels, isComposeOwn);
   return out.take();
 }
 
@@ -223,7 +188,7 @@ YamlMapping TopLevel::volumeSettings(const Resource& resource) {
   }
   if (!volume.Driver.empty() && volume.Driver != "local") out.text("driver", volume.Driver);
   out.textMap("driver_opts", volume.Options);
-  userLabels(out, volume.Labels);
+  keptLabels(out, volume.Labels, isComposeOwn);
   return out.take();
 }
 

@@ -78,6 +78,10 @@ std::string composeByteSize(std::int64_t bytes) {
   return {};
 }
 
+std::string exactCpus(std::int64_t nanoCpus) {
+  return decimal(nanoCpus, 9);
+}
+
 std::string composeCpus(std::int64_t nanoCpus) {
   // The doubles next to the quotient are the only ones whose product can be the count.
   constexpr int kNeighbours = 8;

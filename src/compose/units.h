@@ -28,4 +28,8 @@ std::string composeCpus(std::int64_t nanoCpus);
 // one half nanosecond above the count ("1.0010000005").
 std::string composeDeployCpus(std::int64_t nanoCpus);
 
+// A CPU count of `nanoCpus` as the exact decimal, "0.25": `docker stack deploy` reads `cpus:` as
+// an exact fraction and refuses one finer than a nanosecond CPU.
+std::string exactCpus(std::int64_t nanoCpus);
+
 }  // namespace recompose

@@ -51,26 +51,6 @@ void decodeThrottleDevices(const Fields& host, std::string_view key,
   });
 }
 
-void decodeMountRequest(const Fields& item, MountRequest& mount) {
-  item.text("Type", mount.Type);
-  item.text("Source", mount.Source);
-  item.text("Target", mount.Target);
-  item.boolean("ReadOnly", mount.ReadOnly);
-  item.text("Consistency", mount.Consistency);
-  const Fields bind = item.object("BindOptions");
-  bind.text("Propagation", mount.BindPropagation);
-  bind.boolean("CreateMountpoint", mount.BindCreateHostPath);
-  const Fields volume = item.object("VolumeOptions");
-  volume.boolean("NoCopy", mount.VolumeNoCopy);
-  volume.textMap("Labels", mount.VolumeLabels);
-  const Fields driver = volume.object("DriverConfig");
-  driver.text("Name", mount.VolumeDriver);
-  driver.textMap("Options", mount.VolumeDriverOptions);
-  const Fields tmpfs = item.object("TmpfsOptions");
-  tmpfs.integer("SizeBytes", mount.TmpfsSize);
-  tmpfs.integer("Mode", mount.TmpfsMode);
-}
-
 void decodeHostConfig(const Fields& host, ContainerDetails& c) {
   host.texts("Binds", c.Binds);
   const Fields log = host.object("LogConfig");
@@ -152,8 +132,9 @@ void decodeHostConfig(const Fields& host, ContainerDetails& c) {
   });
   host.boolean("Init", c.Init);
   host.textMap("Sysctls", c.Sysctls);
-  host.objects("Mounts",
-               [&](const Fields& item) { decodeMountRequest(item, c.Mounts.emplace_back()); });
+  host.objects("Mounts", [&](const Fields& item) {
+    json_fields::decodeMountRequest(item, c.Mounts.emplace_back());
+  });
   host.textMap("StorageOpt", c.StorageOpt);
   host.text("VolumeDriver", c.VolumeDriver);
   host.objects("DeviceRequests", [&](const Fields& item) {

@@ -88,6 +88,13 @@ void Fields::integer(std::string_view key, std::optional<std::int64_t>& out) con
   }
 }
 
+void Fields::number(std::string_view key, double& out) const {
+  const Json* value = find(key);
+  if (!value) return;
+  if (!value->is_number()) return fail(key, "is not a number");
+  out = value->get<double>();
+}
+
 void Fields::boolean(std::string_view key, bool& out) const {
   std::optional<bool> read;
   boolean(key, read);
@@ -186,6 +193,34 @@ void Fields::healthcheck(std::string_view key, std::optional<HealthConfig>& out)
   check.integer("StartPeriod", health.StartPeriod);
   check.integer("Retries", health.Retries);
   if (!faulted()) out = std::move(health);
+}
+
+void decodeMountRequest(const Fields& item, MountRequest& mount) {
+  item.text("Type", mount.Type);
+  item.text("Source", mount.Source);
+  item.text("Target", mount.Target);
+  item.boolean("ReadOnly", mount.ReadOnly);
+  item.text("Consistency", mount.Consistency);
+  const Fields bind = item.object("BindOptions");
+  bind.text("Propagation", mount.BindPropagation);
+  bind.boolean("CreateMountpoint", mount.BindCreateHostPath);
+  const Fields volume = item.object("VolumeOptions");
+  volume.boolean("NoCopy", mount.VolumeNoCopy);
+  volume.textMap("Labels", mount.VolumeLabels);
+  const Fields driver = volume.object("DriverConfig");
+  driver.text("Name", mount.VolumeDriver);
+  driver.textMap("Options", mount.VolumeDriverOptions);
+  const Fields tmpfs = item.object("TmpfsOptions");
+  tmpfs.integer("SizeBytes", mount.TmpfsSize);
+  tmpfs.integer("Mode", mount.TmpfsMode);
+}
+
+Result<Json> parseValue(std::string_view output) {
+  // The parser takes a NUL byte for the end of its input; no JSON text holds one.
+  if (output.find('\0') != std::string_view::npos) return Error{"output is not JSON"};
+  Json value = Json::parse(output.begin(), output.end(), nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return Error{"output is not JSON"};
+  return value;
 }
 
 bool parseElement(std::string_view text, Json& element) {

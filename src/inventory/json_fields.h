@@ -51,6 +51,8 @@ class Fields {
   void text(std::string_view key, std::string& out) const;
   void integer(std::string_view key, std::int64_t& out) const;
   void integer(std::string_view key, std::optional<std::int64_t>& out) const;
+  // Any JSON number, such as a ratio.
+  void number(std::string_view key, double& out) const;
   void boolean(std::string_view key, bool& out) const;
   void boolean(std::string_view key, std::optional<bool>& out) const;
   void texts(std::string_view key, std::vector<std::string>& out) const;
@@ -113,6 +115,13 @@ class Fields {
   std::size_t index_ = kNoIndex;
   Fault* fault_;
 };
+
+// One mount as it was asked for: an entry of HostConfig.Mounts or of a service's
+// ContainerSpec.Mounts, which the engine keeps in the same layout.
+void decodeMountRequest(const Fields& item, MountRequest& mount);
+
+// The one JSON value that a whole output holds; the error is "output is not JSON".
+Result<Json> parseValue(std::string_view output);
 
 // Decodes the whole output of one batch inspection, `command` (for errors: "docker inspect"),
 // that prints a JSON array of objects, one `noun` each ("container"), into records by

@@ -7,13 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "inventory/batch_inspection.h"
 #include "inventory/details_decoding.h"
 
 namespace recompose {
 
-namespace {
+using batch_inspection::FirstSeen;
+using batch_inspection::inspectAll;
 
-constexpr std::string_view kClient = "docker";
+namespace {
 
 // The networks that every engine has and no compose file declares.
 bool isPredefinedNetwork(std::string_view name) {
@@ -26,87 +28,6 @@ bool hasOwnNetworks(const ContainerDetails& container) {
   const std::string& mode = container.NetworkMode;
   return !mode.starts_with("container:") && mode != "host" && mode != "none";
 }
-
-// The arguments after `fixed` that each command takes, in order: as many as fit the budget, and
-// always at least one.
-std::vector<std::vector<std::string>> batches(const std::vector<std::string>& fixed,
-                                              std::vector<std::string> arguments,
-                                              const CommandLineBudget& budget) {
-  std::vector<std::vector<std::string>> commands;
-  if (budget.limit == 0 || !budget.cost) {
-    commands.push_back(fixed);
-    commands.back().insert(commands.back().end(), std::make_move_iterator(arguments.begin()),
-                           std::make_move_iterator(arguments.end()));
-    return commands;
-  }
-  std::size_t fixedCost = 0;
-  for (const std::string& argument : fixed)
-    fixedCost += budget.cost(argument);
-  std::size_t used = 0;
-  for (std::string& argument : arguments) {
-    const std::size_t cost = budget.cost(argument);
-    if (commands.empty() || (commands.back().size() > fixed.size() && used + cost > budget.limit)) {
-      commands.push_back(fixed);
-      used = fixedCost;
-    }
-    used += cost;
-    commands.back().push_back(std::move(argument));
-  }
-  return commands;
-}
-
-// One inspection of `arguments`, run in the batches that the budget needs, each answer decoded by
-// decode(output, number of its first element) and held to what was asked: one record per
-// argument, in order, each the one that matches(record, argument) accepts.
-template <typename Record, typename Decode, typename Matches>
-Result<std::vector<Record>> inspectAll(const CommandRunner& run, std::string_view command,
-                                       std::string_view noun, const std::vector<std::string>& fixed,
-                                       std::vector<std::string> arguments,
-                                       const CommandLineBudget& budget, Decode decode,
-                                       Matches matches, std::string_view failureHint = {}) {
-  std::vector<Record> records;
-  if (arguments.empty()) return records;
-  records.reserve(arguments.size());
-  for (const std::vector<std::string>& args : batches(fixed, std::move(arguments), budget)) {
-    std::string out;
-    if (Status ran = run(kClient, args, out); !ran.ok()) {
-      std::string reason = ran.error().message;
-      if (!failureHint.empty() && reason.starts_with("exit status")) reason += failureHint;
-      return errorIn(command, reason);
-    }
-    const std::size_t first = records.size() + 1;
-    Result<std::vector<Record>> decoded = decode(out, first);
-    out = std::string();  // the output is all read: its room goes before the next batch's
-    if (!decoded.ok()) return decoded.error();
-    const std::size_t asked = args.size() - fixed.size();
-    if (decoded.value().size() != asked) {
-      return errorIn(command, std::to_string(asked) + " " + std::string(noun) + "s asked for, " +
-                                  std::to_string(decoded.value().size()) + " answered");
-    }
-    for (std::size_t i = 0; i < asked; ++i) {
-      const std::string& argument = args[fixed.size() + i];
-      if (!matches(decoded.value()[i], argument)) {
-        return errorIn(command, std::string(noun) + " " + std::to_string(first + i) +
-                                    " of the answer is not " + argument + ", as asked");
-      }
-      records.push_back(std::move(decoded.value()[i]));
-    }
-  }
-  return records;
-}
-
-// Texts, each kept once, in the order first met; an empty one is no argument.
-class FirstSeen {
- public:
-  void add(const std::string& value) {
-    if (!value.empty() && seen_.insert(value).second) values_.push_back(value);
-  }
-  std::vector<std::string> take() { return std::move(values_); }
-
- private:
-  std::unordered_set<std::string> seen_;
-  std::vector<std::string> values_;
-};
 
 }  // namespace
 
@@ -175,7 +96,7 @@ Result<StackDetails> inspectStack(const CommandRunner& run,
   // podman's info has no such field and fails its template: the default stays unknown (empty),
   // and every container's log driver is then its own.
   std::string out;
-  if (run(kClient, {"info", "--format", "{{json .LoggingDriver}}"}, out).ok()) {
+  if (run(batch_inspection::kClient, {"info", "--format", "{{json .LoggingDriver}}"}, out).ok()) {
     Result<std::string> driver = decodeLogDriver(out);
     if (!driver.ok()) return driver.error();
     stack.DefaultLogDriver = std::move(driver.value());

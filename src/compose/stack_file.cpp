@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "compose/stack_file.h"
+
+#include <new>
+#include <utility>
+
+#include "compose/declarations.h"
+#include "compose/full_export.h"
+#include "compose/stack_defaults.h"
+#include "compose/stack_parts.h"
+#include "inventory/inventory.h"
+
+namespace recompose {
+
+namespace {
+
+// `docker stack deploy` refuses a file without a version (Debian's 20.10 client reads it as
+// 1.0); 3.8 is the last one that it knows.
+constexpr std::string_view kVersion = "3.8";
+
+std::string_view labelOf(const TextMap& labels, std::string_view key) {
+  const auto found = labels.find(key);
+  return found == labels.end() ? std::string_view() : std::string_view(found->second);
+}
+
+}  // namespace
+
+std::string_view withoutNamespace(std::string_view name, std::string_view stack) {
+  if (name.size() > stack.size() + 1 && name.starts_with(stack) && name[stack.size()] == '_')
+    name.remove_prefix(stack.size() + 1);
+  return name;
+}
+
+bool isStackLabel(std::string_view key) {
+  return key.starts_with("com.docker.stack.");
+}
+
+StackResources::StackResources(std::string_view stack, const SwarmStackDetails& details,
+                               TextStore& store)
+    : stack_(stack), store_(store) {
+  for (const NetworkDetails& network : details.Networks)
+    networkById_.emplace(network.Id, &network);
+}
+
+std::string_view StackResources::use(Declarations& table, std::string_view name, bool created,
+                                     const auto& settings) {
+  if (const auto found = table.keys.find(name); found != table.keys.end()) return found->second;
+  const std::string_view key = created ? withoutNamespace(name, stack_) : name;
+  table.keys.emplace(name, key);
+  if (created) {
+    MappingBuilder declaration(store_);
+    settings(declaration);
+    table.entries.push_back({key, {declaration.take()}});
+  } else {
+    table.entries.push_back({key, {externalDeclaration(store_, name).take()}});
+  }
+  return key;
+}
+
+std::string_view StackResources::useNetwork(std::string_view id) {
+  const auto found = networkById_.find(id);
+  if (found == networkById_.end()) return {};
+  const NetworkDetails& network = *found->second;
+  const bool created = labelOf(network.Labels, kStackNamespaceLabel) == stack_;
+  const std::string_view key =
+      use(networks_, network.Name, created, [&network](MappingBuilder& out) {
+        if (network.Driver != stack_default::kNetworkDriver) out.text("driver", network.Driver);
+        addDriverSettings(out, network, stack_default::isAssignedPool);
+        if (network.Internal) out.boolean("internal", true);
+        if (network.Attachable) out.boolean("attachable", true);
+        if (network.EnableIPv6) out.boolean("enable_ipv6", true);
+        keptLabels(out, network.Labels, isStackLabel);
+      });
+  networks_.keys.emplace(id, key);
+  return key;
+}
+
+std::string_view StackResources::useVolume(const MountRequest& mount) {
+  const bool created = labelOf(mount.VolumeLabels, kStackNamespaceLabel) == stack_;
+  return use(volumes_, mount.Source, created, [&mount](MappingBuilder& out) {
+    // An empty driver and "local" are told apart in the spec, so the file keeps which it was.
+    if (!mount.VolumeDriver.empty()) out.text("driver", mount.VolumeDriver);
+    out.textMap("driver_opts", mount.VolumeDriverOptions);
+    keptLabels(out, mount.VolumeLabels, isStackLabel);
+  });
+}
+
+std::string_view StackResources::useSecret(std::string_view name) {
+  return use(secrets_, name, false, [](MappingBuilder&) {});
+}
+
+std::string_view StackResources::useConfig(std::string_view name) {
+  return use(configs_, name, false, [](MappingBuilder&) {});
+}
+
+Result<std::string> stackFileText(std::string_view stack, const SwarmStackDetails& details) {
+  try {
+    TextStore store;
+    StackResources resources(stack, details, store);
+    YamlMapping services;
+    services.reserve(details.Services.size());
+    for (const ServiceDetails& service : details.Services) {
+      services.push_back(
+          {withoutNamespace(service.Name, stack), {buildStackService(service, resources, store)}});
+    }
+    YamlMapping root;
+    root.push_back({"version", {YamlText{kVersion}}});
+    root.push_back({"services", {std::move(services)}});
+    for (auto [key, entries] :
+         {std::pair{"networks", resources.networks()}, std::pair{"volumes", resources.volumes()},
+          std::pair{"secrets", resources.secrets()}, std::pair{"configs", resources.configs()}}) {
+      if (!entries.empty()) root.push_back({key, {std::move(entries)}});
+    }
+    return writeYaml(root);
+  } catch (const std::bad_alloc&) {
+    return Error{"out of memory"};
+  }
+}
+
+Status exportStackFile(std::string_view stack, const SwarmStackDetails& details,
+                       std::string_view outputFile) {
+  return writeGeneratedFile(stack, stackFileText(stack, details), outputFile);
+}
+
+}  // namespace recompose

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// Recreate mode's stack file: a swarm stack as its manager holds it, for `docker stack deploy`.
+
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "inventory/service_details.h"
+
+namespace recompose {
+
+// The text of the stack file that deploys `stack` again from its services' specs.
+Result<std::string> stackFileText(std::string_view stack, const SwarmStackDetails& details);
+
+// Writes that text to `outputFile` at once; errors are worded as exportRecreatedStack's.
+Status exportStackFile(std::string_view stack, const SwarmStackDetails& details,
+                       std::string_view outputFile);
+
+}  // namespace recompose

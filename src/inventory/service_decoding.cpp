@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: Apache-2.0
+// `docker service inspect`: a swarm service's spec, and the manager question of `docker info`.
+
+#include "inventory/service_decoding.h"
+
+#include "inventory/json_fields.h"
+
+namespace recompose {
+
+namespace {
+
+using json_fields::Fields;
+
+void decodeResources(const Fields& resources, ServiceResources& out) {
+  resources.integer("NanoCPUs", out.NanoCPUs);
+  resources.integer("MemoryBytes", out.MemoryBytes);
+}
+
+void decodeUpdateConfig(const Fields& config, ServiceUpdateConfig& out) {
+  config.integer("Parallelism", out.Parallelism);
+  config.integer("Delay", out.Delay);
+  config.text("FailureAction", out.FailureAction);
+  config.integer("Monitor", out.Monitor);
+  config.number("MaxFailureRatio", out.MaxFailureRatio);
+  config.text("Order", out.Order);
+}
+
+// Secrets and configs differ only in the names of their two keys.
+void decodeFileReferences(const Fields& spec, std::string_view key, std::string_view idKey,
+                          std::string_view nameKey, std::vector<ServiceFileReference>& out) {
+  spec.objects(key, [&](const Fields& item) {
+    ServiceFileReference& reference = out.emplace_back();
+    const Fields file = item.object("File");
+    file.text("Name", reference.FileName);
+    file.text("UID", reference.UID);
+    file.text("GID", reference.GID);
+    file.integer("Mode", reference.Mode);
+    item.text(idKey, reference.Id);
+    item.text(nameKey, reference.Name);
+  });
+}
+
+void decodeContainerSpec(const Fields& spec, ServiceDetails& service) {
+  spec.text("Image", service.Image);
+  spec.textMap("Labels", service.ContainerLabels);
+  spec.texts("Command", service.Command);
+  spec.texts("Args", service.Args);
+  spec.text("Hostname", service.Hostname);
+  spec.texts("Env", service.Env);
+  spec.text("Dir", service.Dir);
+  spec.text("User", service.User);
+  spec.boolean("Init", service.Init);
+  spec.text("StopSignal", service.StopSignal);
+  spec.boolean("TTY", service.TTY);
+  spec.boolean("ReadOnly", service.ReadOnly);
+  spec.objects("Mounts", [&](const Fields& item) {
+    json_fields::decodeMountRequest(item, service.Mounts.emplace_back());
+  });
+  spec.integer("StopGracePeriod", service.StopGracePeriod);
+  spec.healthcheck("Healthcheck", service.Healthcheck);
+  spec.texts("Hosts", service.Hosts);
+  const Fields dns = spec.object("DNSConfig");
+  dns.texts("Nameservers", service.Nameservers);
+  dns.texts("Search", service.Search);
+  dns.texts("Options", service.Options);
+  decodeFileReferences(spec, "Secrets", "SecretID", "SecretName", service.Secrets);
+  decodeFileReferences(spec, "Configs", "ConfigID", "ConfigName", service.Configs);
+  spec.textMap("Sysctls", service.Sysctls);
+  spec.texts("CapabilityAdd", service.CapabilityAdd);
+  spec.texts("CapabilityDrop", service.CapabilityDrop);
+}
+
+void decodeTaskTemplate(const Fields& task, ServiceDetails& service) {
+  const Fields container = task.object("ContainerSpec");
+  decodeContainerSpec(container, service);
+  const Fields resources = task.object("Resources");
+  const Fields limits = resources.object("Limits");
+  decodeResources(limits, service.Limits);
+  const Fields reservations = resources.object("Reservations");
+  decodeResources(reservations, service.Reservations);
+  const Fields restart = task.object("RestartPolicy");
+  restart.text("Condition", service.RestartPolicy.Condition);
+  restart.integer("Delay", service.RestartPolicy.Delay);
+  restart.integer("MaxAttempts", service.RestartPolicy.MaxAttempts);
+  restart.integer("Window", service.RestartPolicy.Window);
+  const Fields placement = task.object("Placement");
+  placement.texts("Constraints", service.Constraints);
+  placement.objects("Preferences", [&](const Fields& item) {
+    const Fields spread = item.object("Spread");
+    spread.text("SpreadDescriptor", service.Preferences.emplace_back());
+  });
+  placement.integer("MaxReplicas", service.MaxReplicas);
+  task.objects("Networks", [&](const Fields& item) {
+    ServiceNetwork& network = service.Networks.emplace_back();
+    item.text("Target", network.Target);
+    item.texts("Aliases", network.Aliases);
+  });
+}
+
+void decodeService(const Fields& element, ServiceDetails& service) {
+  element.text("ID", service.Id);
+  const Fields spec = element.object("Spec");
+  spec.text("Name", service.Name);
+  spec.textMap("Labels", service.Labels);
+  const Fields task = spec.object("TaskTemplate");
+  decodeTaskTemplate(task, service);
+  const Fields mode = spec.object("Mode");
+  service.Global = mode.has("Global");
+  const Fields replicated = mode.object("Replicated");
+  replicated.integer("Replicas", service.Replicas);
+  const Fields update = spec.object("UpdateConfig");
+  decodeUpdateConfig(update, service.UpdateConfig);
+  const Fields rollback = spec.object("RollbackConfig");
+  decodeUpdateConfig(rollback, service.RollbackConfig);
+  const Fields endpoint = spec.object("EndpointSpec");
+  endpoint.text("Mode", service.EndpointMode);
+  endpoint.objects("Ports", [&](const Fields& item) {
+    ServicePort& port = service.Ports.emplace_back();
+    item.text("Protocol", port.Protocol);
+    item.integer("TargetPort", port.TargetPort);
+    item.integer("PublishedPort", port.PublishedPort);
+    item.text("PublishMode", port.PublishMode);
+  });
+}
+
+}  // namespace
+
+Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output,
+                                                         std::size_t first) {
+  return json_fields::decodeArray<ServiceDetails>("docker service inspect", "service", output,
+                                                  first, decodeService);
+}
+
+Result<bool> decodeSwarmManager(std::string_view output) {
+  constexpr std::string_view kCommand = "docker info";
+  const Result<json_fields::Json> value = json_fields::parseValue(output);
+  if (!value.ok()) return errorIn(kCommand, value.error().message);
+  if (!value.value().is_boolean())
+    return errorIn(kCommand, "Swarm.ControlAvailable is not a boolean");
+  return value.value().get<bool>();
+}
+
+}  // namespace recompose

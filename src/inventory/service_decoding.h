@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: Apache-2.0
+#pragma once
+// Decoding what a swarm manager answers: whether it is one, and its services' specs. Errors are
+// worded as those of details_decoding.h:
+//   docker service inspect: service 2: Spec.Mode.Replicated.Replicas is not a number
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "inventory/service_details.h"
+
+namespace recompose {
+
+// `docker service inspect ID...`
+Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output,
+                                                         std::size_t first = 1);
+
+// `docker info --format '{{json .Swarm.ControlAvailable}}'`: one JSON boolean, true on a manager.
+Result<bool> decodeSwarmManager(std::string_view output);
+
+}  // namespace recompose
