@@ -6,6 +6,7 @@
 //   inspect [--type KIND] NAME...               the full JSON array, as the client prints it
 //   KIND inspect NAME...                        KIND: container, image, network, volume
 //   info --format '{{json .LoggingDriver}}'
+//   info --format '{{json .Swarm.ControlAvailable}}'   (false: no swarm here)
 // for the made-up project of full_json.h.
 //
 // RECOMPOSE_FAKE_CONTAINERS: how many containers the listing shows (default 10).
@@ -42,6 +43,7 @@ using recompose::bench::EnvShape;
 using recompose::bench::kNetworkSamples;
 
 constexpr std::string_view kLoggingTemplate = "{{json .LoggingDriver}}";
+constexpr std::string_view kSwarmTemplate = "{{json .Swarm.ControlAvailable}}";
 
 std::size_t setting(const char* name, std::size_t fallback) {
   const char* value = std::getenv(name);
@@ -136,6 +138,10 @@ int main(int argc, char** argv) {
   }
   if (is({"info", "--format", kLoggingTemplate})) {
     writeAll(STDOUT_FILENO, "\"json-file\"\n");
+    return 0;
+  }
+  if (is({"info", "--format", kSwarmTemplate})) {
+    writeAll(STDOUT_FILENO, "false\n");
     return 0;
   }
 

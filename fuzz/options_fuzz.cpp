@@ -22,6 +22,7 @@ using recompose::HelpRequest;
 using recompose::OptionError;
 using recompose::Options;
 using recompose::ParsedCommandLine;
+using recompose::VersionRequest;
 
 ParsedCommandLine parse(const std::vector<std::string>& args) {
   return recompose::parseOptions(std::span<const std::string>(args));
@@ -36,7 +37,8 @@ std::vector<std::string> with(std::vector<std::string> args,
 
 bool sameOptions(const ParsedCommandLine& parsed, const Options& options) {
   const auto* other = std::get_if<Options>(&parsed);
-  return other && other->stackName == options.stackName && other->outputFile == options.outputFile;
+  return other && other->stackName == options.stackName &&
+         other->outputFile == options.outputFile && other->full == options.full;
 }
 
 // The name of `arg` as an option (dashes and any "=value" removed), or nothing.
@@ -64,7 +66,14 @@ bool explains(std::string_view message, const std::vector<std::string>& args) {
          named("flag provided but not defined: -",
                [](std::string_view rest, std::string_view arg) {
                  return optionName(arg) == rest && rest != "s" && rest != "o" && rest != "h" &&
-                        rest != "help";
+                        rest != "help" && rest != "full" && rest != "version";
+               }) ||
+         named("invalid boolean value \"",
+               [](std::string_view rest, std::string_view arg) {
+                 const std::size_t equals = arg.find('=');
+                 if (optionName(arg) != "full" || equals == std::string_view::npos) return false;
+                 const std::string_view value = arg.substr(equals + 1);
+                 return rest == std::string(value) + "\" for -full: parse error";
                }) ||
          ((message == "flag needs an argument: -s" || message == "flag needs an argument: -o") &&
           !args.empty() && optionName(args.back()) == message.substr(message.size() - 1) &&
@@ -103,6 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(asked, "help only when asked for");
     return 0;
   }
+  if (std::holds_alternative<VersionRequest>(parsed)) {
+    bool asked = false;
+    for (const std::string& arg : args) {
+      auto name = optionName(arg);
+      asked = asked || (name && *name == "version");
+    }
+    check(asked, "the version only when asked for");
+    return 0;
+  }
 
   const Options& options = std::get<Options>(parsed);
   check(sameOptions(parse(with(args, {"--", "-x", "-h"})), options), "nothing after \"--\" counts");
@@ -114,12 +132,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reachedEnd) {
     std::string value(input.substr(0, input.size() % 7));
     check(sameOptions(parse(with(args, {"-s=" + value, "--o", "-" + value})),
-                      Options{value, "-" + value}),
+                      Options{value, "-" + value, options.full}),
           "values after \"=\" and in the next argument come back exactly, the last one winning");
     check(std::holds_alternative<HelpRequest>(parse(with(args, {"-help=" + value}))),
           "a help option asks for help");
-    check(sameOptions(parse(with(args, {"--s", ""})), Options{"", options.outputFile}),
-          "an empty next argument is a value");
+    check(
+        sameOptions(parse(with(args, {"--s", ""})), Options{"", options.outputFile, options.full}),
+        "an empty next argument is a value");
   } else {
     check(sameOptions(parse(with(args, {"-s=x", "-h"})), options),
           "parsing stopped before the end");
