@@ -46,8 +46,8 @@ class InspectionReader final : public nlohmann::json_sax<nlohmann::json> {
   bool number_float(number_float_t, const string_t&) override { return other(); }
   bool binary(binary_t&) override { return other(); }
 
-  // Copied, not moved: the parser then keeps its grown buffer for the next string, and each copy
-  // costs one allocation of the exact size.
+  // Copied, not moved: the parser then keeps its grown buffer for the next string. An entry joins
+  // the environment's one buffer; a network name costs one allocation of its exact size.
   bool string(string_t& text) override {
     if (!fault_) {
       Slot slot = next();

@@ -18,7 +18,7 @@ inline constexpr std::string_view kInspectionTemplate =
     R"([{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},{{json $key}}{{end}}])";
 
 struct Inspection {
-  TextList Env;  // the entries as the client prints them, in its order
+  TextList Env;
   std::vector<std::string> Networks;
 };
 
