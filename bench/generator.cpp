@@ -55,7 +55,8 @@ GeneratedStack::GeneratedStack(std::size_t services, std::size_t envEntries) {
     container.Image = imageName(index);
     container.Labels = {{std::string(kProjectLabel), std::string(kStackName)},
                         {std::string(kStackNamespaceLabel), ""}};
-    container.Env = recompose::bench::envEntries(EnvShape::Mix, envEntries, container.ID);
+    container.Env =
+        recompose::TextList(recompose::bench::envEntries(EnvShape::Mix, envEntries, container.ID));
     container.Networks.assign(kNetworkSamples.begin(), kNetworkSamples.end());
   }
 

@@ -52,7 +52,7 @@ void decodeInspections(benchmark::State& state, EnvShape shape) {
         state.SkipWithError(inspection.error().message.c_str());
         return;
       }
-      benchmark::DoNotOptimize(inspection.value().Env.data());
+      benchmark::DoNotOptimize(inspection.value());
     }
   }
   state.SetItemsProcessed(state.range(0) * state.iterations());

@@ -8,6 +8,7 @@
 //
 // Whatever output the plain fast path accepts, the general decoder must read the same from it.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -93,7 +94,11 @@ void wellFormed(std::string_view recipe) {
       continue;
     }
     allUtf8 = allUtf8 && fuzz::isValidUtf8(text);
-    (networks ? expected.Networks : expected.Env).emplace_back(text);
+    if (networks) {
+      expected.Networks.emplace_back(text);
+    } else {
+      expected.Env.push_back(text);
+    }
   }
   bool nullEnv = expected.Env.empty() && recipe.size() % 2 == 0;
   std::string output = encode(expected, nullEnv);
@@ -123,10 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const Inspection& inspection = decoded.value();
-  for (const auto* list : {&inspection.Env, &inspection.Networks}) {
-    for (const std::string& text : *list)
-      check(fuzz::isValidUtf8(text), "decoded texts are UTF-8");
-  }
+  auto allUtf8 = [](const auto& texts) {
+    return std::all_of(texts.begin(), texts.end(), fuzz::isValidUtf8);
+  };
+  check(allUtf8(inspection.Env) && allUtf8(inspection.Networks), "decoded texts are UTF-8");
   auto again = recompose::decodeInspection(kID, encode(inspection, false));
   check(again.ok() && same(again.value(), inspection), "a decoded answer encodes back the same");
   return 0;

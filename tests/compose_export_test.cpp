@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Container container(std::string name, std::string image, std::vector<std::string> env = {},
+Container container(std::string name, std::string image, const std::vector<std::string>& env = {},
                     std::vector<std::string> networks = {}) {
   return Container{"id-" + name, std::move(name), std::move(image),
-                   {},           std::move(env),  std::move(networks)};
+                   {},           TextList(env),   std::move(networks)};
 }
 
 using test_support::readFile;

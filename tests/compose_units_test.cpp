@@ -92,7 +92,7 @@ TEST(TextStore, DoublesEveryDollarOfValuesAndListItemsAndKeepsKeys) {
   EXPECT_EQ(list[0], "A=$$1");
   EXPECT_EQ(list[1], "B=2");
   const std::vector<std::string> plainItems{"A=1"};
-  EXPECT_EQ(store.values(plainItems).data(), plainItems.data());
+  EXPECT_EQ(store.values(plainItems)[0].data(), plainItems[0].data()) << "viewed in place";
 }
 
 struct DependsCase {

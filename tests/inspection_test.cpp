@@ -17,6 +17,7 @@ namespace {
 using test_support::NameBy;
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 TEST(InspectionTemplate, IsPassedAsWritten) {
@@ -78,7 +79,7 @@ TEST_P(DecodeEitherWay, GivesTheGeneralResult) {
   for (auto decoded :
        {decodeInspection("c1", c.output), inspection_decoder::decodeAny("c1", c.output)}) {
     ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-    EXPECT_EQ(decoded.value().Env, c.env);
+    EXPECT_THAT(decoded.value().Env, ElementsAreArray(c.env));
     EXPECT_EQ(decoded.value().Networks, c.networks);
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_list.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -98,6 +99,23 @@ TEST(YamlWriter, WritesEmptyNodesInFlowStyle) {
   EXPECT_EQ(yaml({{"a", mapping({})}, {"b", list({})}}), "a: {}\nb: []\n");
   EXPECT_EQ(yaml({{"services", mapping({})}}), "services: {}\n");
   EXPECT_EQ(yaml({}), "{}\n");
+}
+
+// A list held as a TextList, as the environment is, writes as the same list of strings does.
+TEST(YamlWriter, WritesATextListAsTheSameStrings) {
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {"A=1", "", "B=2"},
+      {"MOTD=first line\nsecond line", " indented\nnext\n\n", "x\n"},
+      {"caf\xC3\xA9", "\xFF\xFE", "no: colon", "- dash", std::string("N=\0", 3)},
+      {"LONG=" + std::string(200, 'w') + " " + std::string(200, 'v')},
+  };
+  for (const std::vector<std::string>& items : lists) {
+    const TextList texts(items);
+    EXPECT_EQ(yaml({{"a", YamlNode{YamlList(texts)}}, {"b", text("z")}}),
+              yaml({{"a", YamlNode{YamlList(items)}}, {"b", text("z")}}))
+        << ::testing::PrintToString(items);
+  }
 }
 
 TEST(YamlWriter, EndsWithExactlyOneLineFeedAfterABlockThatEndsItsLine) {

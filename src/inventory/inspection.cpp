@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,8 @@ class InspectionReader final : public nlohmann::json_sax<nlohmann::json> {
   bool number_float(number_float_t, const string_t&) override { return other(); }
   bool binary(binary_t&) override { return other(); }
 
-  // Copied, not moved: the parser then keeps its grown buffer for the next string, and each copy
-  // costs one allocation of the exact size.
+  // Copied, not moved: the parser then keeps its grown buffer for the next string. An entry joins
+  // the environment's one buffer; a network name costs one allocation of its exact size.
   bool string(string_t& text) override {
     if (!fault_) {
       Slot slot = next();
@@ -152,14 +153,16 @@ std::optional<Inspection> decodePlain(std::string_view output) {
     at += token.size();
     return true;
   };
-  // A string whose JSON text is its value: no escapes, nothing beyond printable ASCII.
-  auto text = [&](std::vector<std::string>& list) {
+  // A string whose JSON text is its value: no escapes, nothing beyond printable ASCII. Appended
+  // to the environment's TextList or the networks' strings.
+  auto text = [&](auto& list) {
     if (!eat("\"")) return false;
     std::size_t end = at;
     while (end < output.size() && kStandsForItself[static_cast<unsigned char>(output[end])])
       ++end;
     if (end == output.size() || output[end] != '"') return false;
-    list.emplace_back(output.substr(at, end - at));
+    using Item = typename std::remove_reference_t<decltype(list)>::value_type;
+    list.push_back(Item(output.substr(at, end - at)));
     at = end + 1;
     return true;
   };
@@ -204,6 +207,9 @@ Result<Inspection> decodeAny(std::string_view containerID, std::string_view outp
 }  // namespace inspection_decoder
 
 Result<Inspection> decodeInspection(std::string_view containerID, std::string_view output) {
+  // No entry is longer than its JSON text, so that the environment's entries, which share one
+  // TextList, always fit when the output does.
+  if (output.size() > TextList::kMaxBytes) return malformed(containerID, "output is over 4 GiB");
   std::optional<Inspection> plain = inspection_decoder::decodePlain(output);
   Result<Inspection> decoded =
       plain ? std::move(*plain) : inspection_decoder::decodeAny(containerID, output);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/text_list.h"
 
 namespace recompose {
 
@@ -17,7 +18,7 @@ inline constexpr std::string_view kInspectionTemplate =
     R"([{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},{{json $key}}{{end}}])";
 
 struct Inspection {
-  std::vector<std::string> Env;
+  TextList Env;
   std::vector<std::string> Networks;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/text_list.h"
 #include "inventory/inspection.h"
 
 namespace recompose {
@@ -25,7 +26,7 @@ struct Container {
   std::string Name;
   std::string Image;
   std::map<std::string, std::string, std::less<>> Labels;  // always both grouping labels
-  std::vector<std::string> Env;
+  TextList Env;
   std::vector<std::string> Networks;
 };
 

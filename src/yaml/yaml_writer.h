@@ -4,23 +4,22 @@
 // layout.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "base/error.h"
+#include "yaml/yaml_list.h"
 
 namespace recompose {
 
 struct YamlEntry;
 struct YamlNode;
 
-using YamlText = std::string_view;
-using YamlList = std::span<const std::string>;  // a list of texts
-using YamlMapping = std::vector<YamlEntry>;     // keys unique; written in natural key order
-using YamlSequence = std::vector<YamlNode>;     // a list of any nodes, mappings included
+using YamlText = std::string_view;           // YamlList (yaml_list.h) is a list of texts
+using YamlMapping = std::vector<YamlEntry>;  // keys unique; written in natural key order
+using YamlSequence = std::vector<YamlNode>;  // a list of any nodes, mappings included
 
 // Written plain, where a reader must see a number or a boolean.
 struct YamlInt {
