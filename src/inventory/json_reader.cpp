@@ -106,6 +106,17 @@ void appendUtf8(std::string& out, std::uint32_t point) {
   }
 }
 
+// A hash of a key from its length and its first and last 8 bytes: the same key, the same hash.
+std::uint64_t keyHash(std::string_view key) {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  const std::size_t part = key.size() < 8 ? key.size() : 8;
+  std::memcpy(&head, key.data(), part);
+  std::memcpy(&tail, key.data() + key.size() - part, part);
+  std::uint64_t hash = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ key.size();
+  return hash ^ (hash >> 29);
+}
+
 }  // namespace
 
 ArrayReader::Next ArrayReader::next(Document& element) {
@@ -232,22 +243,30 @@ void ArrayReader::closeObject(std::uint32_t at) {
   const auto end = static_cast<std::uint32_t>(nodes.size());
   nodes[at].end = end;
   bool ordered = true;
-  for (std::uint32_t i = at + 1, previous = 0; i < end; previous = i, i = nodes[i].end) {
-    if (previous && !(nodes[previous].key < nodes[i].key)) {
-      ordered = false;
-      break;
-    }
+  std::size_t count = 0;
+  for (std::uint32_t i = at + 1, previous = 0; i < end; previous = i, i = nodes[i].end, ++count) {
+    if (ordered && previous && !(nodes[previous].key < nodes[i].key)) ordered = false;
   }
   nodes[at].flag = ordered;
   if (ordered) return;
-  members_.clear();
-  for (std::uint32_t i = at + 1; i < end; i = nodes[i].end)
-    members_.push_back(i);
-  std::stable_sort(members_.begin(), members_.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return nodes[a].key < nodes[b].key; });
-  for (std::size_t i = 1; i < members_.size(); ++i) {
-    if (nodes[members_[i - 1]].key == nodes[members_[i]].key)
-      nodes[members_[i - 1]].shadowed = true;
+  // An open-addressed table of the members seen so far, by key, at most half full.
+  std::size_t size = 16;
+  while (size < 2 * count)
+    size *= 2;
+  members_.assign(size, 0);
+  for (std::uint32_t i = at + 1; i < end; i = nodes[i].end) {
+    for (std::size_t slot = keyHash(nodes[i].key) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+      std::uint32_t& seen = members_[slot];
+      if (seen == 0) {
+        seen = i;
+        break;
+      }
+      if (nodes[seen].key == nodes[i].key) {
+        nodes[seen].shadowed = true;
+        seen = i;
+        break;
+      }
+    }
   }
 }
 
