@@ -110,6 +110,7 @@ TEST(JsonReader, AcceptsNothingTheLibraryRejects) {
       {"]", false},
       {"[]", false},
       {" [ ] \n", false},
+      {"[\n        {\"a\" :\t\r\n                 1 }  \n  ,{}                ]                ", false},
       {"[] x", false},
       {"[][]", false},
       {"[,]", false},

@@ -148,8 +148,20 @@ ArrayReader::Next ArrayReader::next(Document& element) {
 }
 
 void ArrayReader::skipBlanks() {
-  while (at_ < end_ && isBlank(*at_))
+  // Indented output is a third blanks, most in runs of spaces: those go 8 at a time.
+  constexpr std::uint64_t kSpaces = kOnes * ' ';
+  while (at_ < end_) {
+    if (end_ - at_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at_, sizeof word);
+      if (word == kSpaces) {
+        at_ += 8;
+        continue;
+      }
+    }
+    if (!isBlank(*at_)) return;
     ++at_;
+  }
 }
 
 bool ArrayReader::value(bool build, std::span<const Member> keep, std::size_t depth) {
