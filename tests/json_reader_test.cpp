@@ -110,7 +110,8 @@ TEST(JsonReader, AcceptsNothingTheLibraryRejects) {
       {"]", false},
       {"[]", false},
       {" [ ] \n", false},
-      {"[\n        {\"a\" :\t\r\n                 1 }  \n  ,{}                ]                ", false},
+      {"[\n        {\"a\" :\t\r\n                 1 }  \n  ,{}                ]                ",
+       false},
       {"[] x", false},
       {"[][]", false},
       {"[,]", false},
@@ -184,6 +185,21 @@ TEST(JsonReader, AcceptsNothingTheLibraryRejects) {
   };
   for (const auto& c : cases)
     expectAsTheLibrary(c.text, c.declined);
+}
+
+// Strings are scanned 8 bytes at a time: each kind of byte that ends a plain run, at every place
+// in a word.
+TEST(JsonReader, ReadsAStringWhateverByteEndsItsPlainRun) {
+  for (const std::string stop : {"\\n", "\\u00e9", "\xc3\xa9", "\x01", "\xff", "\x7f"}) {
+    for (std::size_t before = 0; before < 17; ++before) {
+      for (std::size_t after : {0, 3, 9}) {
+        const std::string text =
+            "[\"" + std::string(before, 'a') + stop + std::string(after, 'b') + "\"]";
+        expectAsTheLibrary(text, false);
+        expectAsTheLibrary("[{\"" + std::string(before, 'k') + stop + "\":" + text + "}]", false);
+      }
+    }
+  }
 }
 
 TEST(JsonReader, BuildsOnlyTheMembersKept) {

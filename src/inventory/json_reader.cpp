@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -30,12 +31,13 @@ constexpr std::array<bool, 256> kPlain = [] {
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
-// Whether any of the 8 bytes of `word` is not plain (above). It may say so of a plain word when a
-// byte before it is not; never the other way.
-bool anyNotPlain(std::uint64_t word) {
+// The high bit of each of the 8 bytes of `word` that is not plain (above). It may also be set for a
+// plain byte above one that is not, never for one below: the lowest bit set is the first byte that
+// is not plain.
+std::uint64_t notPlain(std::uint64_t word) {
   const auto below = [](std::uint64_t w, std::uint64_t n) { return (w - kOnes * n) & ~w & kHighs; };
-  return ((word & kHighs) | below(word, 0x20) | below(word ^ (kOnes * '"'), 1) |
-          below(word ^ (kOnes * '\\'), 1)) != 0;
+  return (word & kHighs) | below(word, 0x20) | below(word ^ (kOnes * '"'), 1) |
+         below(word ^ (kOnes * '\\'), 1);
 }
 
 bool isBlank(char c) {
@@ -321,7 +323,13 @@ bool ArrayReader::string(std::string_view* out) {
     while (end_ - at_ >= 8) {
       std::uint64_t word;
       std::memcpy(&word, at_, sizeof word);
-      if (anyNotPlain(word)) break;
+      const std::uint64_t stop = notPlain(word);
+      if (stop) {
+        // The first byte in memory is the lowest of the word on a little-endian machine; elsewhere
+        // the bytes are looked at one by one below.
+        if constexpr (std::endian::native == std::endian::little) at_ += std::countr_zero(stop) / 8;
+        break;
+      }
       at_ += 8;
     }
     while (at_ < end_ && kPlain[static_cast<unsigned char>(*at_)])
