@@ -4,11 +4,13 @@
 // 60 instructions a byte and builds every member of every element, most of which no decoder
 // reads (a container's State, GraphDriver, NetworkSettings beside its Networks, ...). This one
 // checks the whole text as JSON, as strictly as the library, but builds only the members that
-// are read. It takes the common output and declines the rest: text that is not JSON, and the few
+// are read, as a flat list of nodes (Document) reused from element to element, whose strings view
+// the text. It takes the common output and declines the rest: text that is not JSON, and the few
 // valid forms that it leaves to the library (numbers with a fraction or exponent or beyond 64
 // bits, \u0000, nesting deeper than a decoder needs). What it accepts the library accepts too,
-// into the same document for the members kept; what it declines, the caller reads with the
-// library, whose verdict and document stand.
+// into the same values for the members kept, its duplicate keys and key order read as the
+// library's; what it declines, the caller reads with the library, whose verdict stands and whose
+// document is made into the same nodes.
 
 #include <nlohmann/json.hpp>
 
