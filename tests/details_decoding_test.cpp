@@ -446,7 +446,8 @@ std::string nestedTooDeep(std::string_view output) {
   std::string text = "[";
   for (const std::string_view element : elements.value()) {
     if (text.size() > 1) text += ',';
-    text += R"({"Deep":)" + std::string(100, '[') + std::string(100, ']') + ",";
+    // Appended piece by piece: GCC 12 wrongly warns of an overlap in "..." + std::string.
+    text.append(R"({"Deep":)").append(100, '[').append(100, ']').append(",");
     text += element.substr(1);
   }
   return text + "]";

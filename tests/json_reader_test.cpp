@@ -48,7 +48,7 @@ Json toJson(const Document& document, std::uint32_t at) {
   std::optional<std::string_view> previous;
   for (const std::uint32_t member : document.sortedMembers(at)) {
     const std::string_view key = document.nodes[member].key;
-    if (previous && !(*previous < key)) return "member out of order: " + std::string(key);
+    if (previous && !(*previous < key)) return std::string("member out of order: ").append(key);
     object[std::string(key)] = toJson(document, member);
     previous = key;
   }
@@ -181,7 +181,7 @@ TEST(JsonReader, AcceptsNothingTheLibraryRejects) {
       {"[{\"a\":\"x\\ny\",\"b\":\"\\u003c\\u0026\\u003e\",\"c\\\"\":\"\"},{\"a\":\"z\"}]", false},
       {"\xef\xbb\xbf[{}]", true},
       {std::string(100, '[') + std::string(100, ']'), true},
-      {"[" + std::string(100, '[') + std::string(99, ']'), false},
+      {std::string(101, '[') + std::string(99, ']'), false},
   };
   for (const auto& c : cases)
     expectAsTheLibrary(c.text, c.declined);
@@ -194,9 +194,15 @@ TEST(JsonReader, ReadsAStringWhateverByteEndsItsPlainRun) {
     for (std::size_t before = 0; before < 17; ++before) {
       for (std::size_t after : {0, 3, 9}) {
         const std::string text =
-            "[\"" + std::string(before, 'a') + stop + std::string(after, 'b') + "\"]";
+            std::string("[\"").append(before, 'a').append(stop).append(after, 'b').append("\"]");
         expectAsTheLibrary(text, false);
-        expectAsTheLibrary("[{\"" + std::string(before, 'k') + stop + "\":" + text + "}]", false);
+        expectAsTheLibrary(std::string("[{\"")
+                               .append(before, 'k')
+                               .append(stop)
+                               .append("\":")
+                               .append(text)
+                               .append("}]"),
+                           false);
       }
     }
   }
