@@ -438,6 +438,45 @@ TEST(DecodeDetails, PodmansEntrypointTextSplitsAtBlanks) {
   EXPECT_EQ(decoded.value()[1].Entrypoint, std::nullopt);
 }
 
+// The same text, with each element given a member nested too deep for the quick reader, which
+// leaves the whole output to the JSON library: both ways must give the same records.
+std::string nestedTooDeep(std::string_view output) {
+  Result<std::vector<std::string_view>> elements = splitJsonArray(output);
+  EXPECT_TRUE(elements.ok());
+  std::string text = "[";
+  for (const std::string_view element : elements.value()) {
+    if (text.size() > 1) text += ',';
+    // Appended piece by piece: GCC 12 wrongly warns of an overlap in "..." + std::string.
+    text.append(R"({"Deep":)").append(100, '[').append(100, ']').append(",");
+    text += element.substr(1);
+  }
+  return text + "]";
+}
+
+template <typename Record>
+void expectBothWaysAlike(Result<std::vector<Record>> (*decode)(std::string_view, std::size_t),
+                         const char* name) {
+  SCOPED_TRACE(name);
+  const std::string output = captured(name);
+  Result<std::vector<Record>> quick = decode(output, 1);
+  Result<std::vector<Record>> library = decode(nestedTooDeep(output), 1);
+  ASSERT_TRUE(quick.ok()) << quick.error().message;
+  ASSERT_TRUE(library.ok()) << library.error().message;
+  EXPECT_FALSE(quick.value().empty());
+  EXPECT_TRUE(quick.value() == library.value());
+}
+
+TEST(DecodeDetails, TheQuickReaderAndTheLibraryGiveTheSameRecords) {
+  for (const char* name : {"engine-containers.json", "podman-containers.json"})
+    expectBothWaysAlike(&decodeContainerDetails, name);
+  for (const char* name : {"engine-images.json", "podman-images.json"})
+    expectBothWaysAlike(&decodeImageDetails, name);
+  for (const char* name : {"engine-networks.json", "podman-networks.json"})
+    expectBothWaysAlike(&decodeNetworkDetails, name);
+  for (const char* name : {"engine-volumes.json", "podman-volumes.json"})
+    expectBothWaysAlike(&decodeVolumeDetails, name);
+}
+
 // A later batch numbers its elements on from the ones before it.
 TEST(DecodeDetails, ErrorsNumberElementsFromFirst) {
   Result<std::vector<VolumeDetails>> decoded =

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,54 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The library's document of the node at `at` and what it holds. An object's members come in the
+// order that the decoders see (Document::sortedMembers), which must be the library's: a member
+// out of that order, or a key twice, is no document the library makes.
+Json toJson(const Document& document, std::uint32_t at) {
+  const Node& node = document.nodes[at];
+  switch (node.type) {
+    case Node::Type::null:
+      return nullptr;
+    case Node::Type::boolean:
+      return node.flag;
+    case Node::Type::integer:
+      return node.number.integer;
+    case Node::Type::unsigned_integer:
+      return node.number.unsigned_integer;
+    case Node::Type::floating:
+      return node.number.floating;
+    case Node::Type::string:
+      return std::string(node.text);
+    case Node::Type::array: {
+      Json array = Json::array();
+      for (std::uint32_t item = at + 1; item < node.end; item = document.nodes[item].end)
+        array.push_back(toJson(document, item));
+      return array;
+    }
+    case Node::Type::object:
+      break;
+  }
+  Json object = Json::object();
+  std::optional<std::string_view> previous;
+  for (const std::uint32_t member : document.sortedMembers(at)) {
+    const std::string_view key = document.nodes[member].key;
+    if (previous && !(*previous < key)) return std::string("member out of order: ").append(key);
+    object[std::string(key)] = toJson(document, member);
+    previous = key;
+  }
+  return object;
+}
+
 // The elements the reader reads from `text`, keeping every member; false when it declines.
 bool readAll(std::string_view text, std::vector<Json>& elements,
              std::span<const Member> keep = {}) {
   ArrayReader reader(text, keep);
+  Document element;
   while (true) {
-    Json element;
     const ArrayReader::Next next = reader.next(element);
     if (next == ArrayReader::Next::declined) return false;
     if (next == ArrayReader::Next::end) return true;
-    elements.push_back(std::move(element));
+    elements.push_back(toJson(element, 0));
   }
 }
 
@@ -71,6 +110,8 @@ TEST(JsonReader, AcceptsNothingTheLibraryRejects) {
       {"]", false},
       {"[]", false},
       {" [ ] \n", false},
+      {"[\n        {\"a\" :\t\r\n                 1 }  \n  ,{}                ]                ",
+       false},
       {"[] x", false},
       {"[][]", false},
       {"[,]", false},
@@ -134,12 +175,37 @@ TEST(JsonReader, AcceptsNothingTheLibraryRejects) {
       {"[True]", false},
       {"[{\"a\":1,\"a\":{\"b\":2}}]", false},
       {"[{\"b\":1,\"a\":2,\"a\":[3]}]", false},
+      {"[{\"b\":1,\"a\":2,\"b\":{\"d\":[],\"c\":{},\"d\":\"x\"},\"a\":null,\"\u00e9\":0,"
+       "\"\\u00e9\":1}]",
+       false},
+      {"[{\"a\":\"x\\ny\",\"b\":\"\\u003c\\u0026\\u003e\",\"c\\\"\":\"\"},{\"a\":\"z\"}]", false},
       {"\xef\xbb\xbf[{}]", true},
       {std::string(100, '[') + std::string(100, ']'), true},
-      {"[" + std::string(100, '[') + std::string(99, ']'), false},
+      {std::string(101, '[') + std::string(99, ']'), false},
   };
   for (const auto& c : cases)
     expectAsTheLibrary(c.text, c.declined);
+}
+
+// Strings are scanned 8 bytes at a time: each kind of byte that ends a plain run, at every place
+// in a word.
+TEST(JsonReader, ReadsAStringWhateverByteEndsItsPlainRun) {
+  for (const std::string stop : {"\\n", "\\u00e9", "\xc3\xa9", "\x01", "\xff", "\x7f"}) {
+    for (std::size_t before = 0; before < 17; ++before) {
+      for (std::size_t after : {0, 3, 9}) {
+        const std::string text =
+            std::string("[\"").append(before, 'a').append(stop).append(after, 'b').append("\"]");
+        expectAsTheLibrary(text, false);
+        expectAsTheLibrary(std::string("[{\"")
+                               .append(before, 'k')
+                               .append(stop)
+                               .append("\":")
+                               .append(text)
+                               .append("}]"),
+                           false);
+      }
+    }
+  }
 }
 
 TEST(JsonReader, BuildsOnlyTheMembersKept) {

@@ -5,25 +5,47 @@
 
 namespace recompose::json_fields {
 
-const Json* Fields::find(std::string_view key) const {
-  if (!object_ || faulted()) return nullptr;
-  auto found = object_->find(key);
-  if (found == object_->end() || found->is_null()) return nullptr;
-  return &*found;
+const Node* Fields::lookup(std::string_view key) const {
+  if (object_ == kNone) return nullptr;
+  const std::vector<Node>& nodes = document_->nodes;
+  const std::uint32_t first = object_ + 1;
+  const std::uint32_t end = nodes[object_].end;
+  const std::uint32_t start = cursor_ == kNone ? first : cursor_;
+  const auto matches = [&](const Node& node) { return node.key == key && !node.shadowed; };
+  for (std::uint32_t at = start; at < end; at = nodes[at].end) {
+    if (matches(nodes[at])) {
+      cursor_ = nodes[at].end;
+      return &nodes[at];
+    }
+  }
+  for (std::uint32_t at = first; at < start; at = nodes[at].end) {
+    if (matches(nodes[at])) {
+      cursor_ = nodes[at].end;
+      return &nodes[at];
+    }
+  }
+  return nullptr;
 }
 
-const Json* Fields::arrayAt(std::string_view key) const {
-  const Json* value = find(key);
-  if (value && !value->is_array()) {
+const Node* Fields::find(std::string_view key) const {
+  if (faulted()) return nullptr;
+  const Node* found = lookup(key);
+  if (!found || found->type == Node::Type::null) return nullptr;
+  return found;
+}
+
+const Node* Fields::arrayAt(std::string_view key) const {
+  const Node* value = find(key);
+  if (value && value->type != Node::Type::array) {
     fail(key, "is not an array");
     return nullptr;
   }
   return value;
 }
 
-const Json* Fields::objectAt(std::string_view key) const {
-  const Json* value = find(key);
-  if (value && !value->is_object()) {
+const Node* Fields::objectAt(std::string_view key) const {
+  const Node* value = find(key);
+  if (value && value->type != Node::Type::object) {
     fail(key, "is not an object");
     return nullptr;
   }
@@ -55,14 +77,17 @@ void Fields::fail(std::string_view key, const char* what) const {
 }
 
 Fields Fields::object(std::string_view key) const {
-  return Fields(objectAt(key), this, key, kNoIndex, fault_);
+  const Node* value = objectAt(key);
+  const std::uint32_t at =
+      value ? static_cast<std::uint32_t>(value - document_->nodes.data()) : kNone;
+  return Fields(document_, at, this, key, kNoIndex, fault_);
 }
 
 void Fields::text(std::string_view key, std::string& out) const {
-  const Json* value = find(key);
+  const Node* value = find(key);
   if (!value) return;
-  if (!value->is_string()) return fail(key, "is not a string");
-  out = value->get_ref<const std::string&>();
+  if (value->type != Node::Type::string) return fail(key, "is not a string");
+  out = value->text;
 }
 
 void Fields::integer(std::string_view key, std::int64_t& out) const {
@@ -72,19 +97,40 @@ void Fields::integer(std::string_view key, std::int64_t& out) const {
 }
 
 void Fields::integer(std::string_view key, std::optional<std::int64_t>& out) const {
-  const Json* value = find(key);
+  const Node* value = find(key);
   if (!value) return;
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+  switch (value->type) {
+    case Node::Type::unsigned_integer:
+      if (value->number.unsigned_integer >
+          static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return fail(key, "is not a 64-bit integer");
+      out = static_cast<std::int64_t>(value->number.unsigned_integer);
+      return;
+    case Node::Type::integer:
+      out = value->number.integer;
+      return;
+    case Node::Type::floating:
       return fail(key, "is not a 64-bit integer");
-    out = static_cast<std::int64_t>(number);
-  } else if (value->is_number_integer()) {
-    out = value->get<std::int64_t>();
-  } else if (value->is_number_float()) {
-    return fail(key, "is not a 64-bit integer");
-  } else {
-    return fail(key, "is not a number");
+    default:
+      return fail(key, "is not a number");
+  }
+}
+
+void Fields::number(std::string_view key, double& out) const {
+  const Node* value = find(key);
+  if (!value) return;
+  switch (value->type) {
+    case Node::Type::unsigned_integer:
+      out = static_cast<double>(value->number.unsigned_integer);
+      return;
+    case Node::Type::integer:
+      out = static_cast<double>(value->number.integer);
+      return;
+    case Node::Type::floating:
+      out = value->number.floating;
+      return;
+    default:
+      return fail(key, "is not a number");
   }
 }
 
@@ -102,24 +148,26 @@ void Fields::boolean(std::string_view key, bool& out) const {
 }
 
 void Fields::boolean(std::string_view key, std::optional<bool>& out) const {
-  const Json* value = find(key);
+  const Node* value = find(key);
   if (!value) return;
-  if (!value->is_boolean()) return fail(key, "is not a boolean");
-  out = value->get<bool>();
+  if (value->type != Node::Type::boolean) return fail(key, "is not a boolean");
+  out = value->flag;
 }
 
 void Fields::texts(std::string_view key, std::vector<std::string>& out) const {
-  const Json* array = arrayAt(key);
+  const Node* array = arrayAt(key);
   if (!array) return;
+  const std::vector<Node>& nodes = document_->nodes;
   out.clear();
-  out.reserve(array->size());
-  for (std::size_t i = 0; i < array->size(); ++i) {
-    const Json& item = (*array)[i];
-    if (!item.is_string()) {
-      Fields(nullptr, this, key, i, fault_).fail({}, "is not a string");
+  out.reserve(array->end - static_cast<std::uint32_t>(array - nodes.data()) - 1);
+  std::size_t i = 0;
+  for (auto at = static_cast<std::uint32_t>(array - nodes.data()) + 1; at < array->end;
+       at = nodes[at].end, ++i) {
+    if (nodes[at].type != Node::Type::string) {
+      Fields(document_, kNone, this, key, i, fault_).fail({}, "is not a string");
       return;
     }
-    out.push_back(item.get_ref<const std::string&>());
+    out.emplace_back(nodes[at].text);
   }
 }
 
@@ -131,18 +179,25 @@ void Fields::texts(std::string_view key, std::optional<std::vector<std::string>>
 }
 
 void Fields::textLists(std::string_view key, std::vector<std::vector<std::string>>& out) const {
-  const Json* array = arrayAt(key);
+  const Node* array = arrayAt(key);
   if (!array) return;
-  out.assign(array->size(), {});
-  for (std::size_t i = 0; i < array->size(); ++i) {
-    const Json& list = (*array)[i];
-    const Fields at(nullptr, this, key, i, fault_);
-    if (list.is_null()) continue;
-    if (!list.is_array()) return at.fail({}, "is not an array");
-    for (std::size_t j = 0; j < list.size(); ++j) {
-      if (!list[j].is_string())
-        return Fields(nullptr, &at, {}, j, fault_).fail({}, "is not a string");
-      out[i].push_back(list[j].get_ref<const std::string&>());
+  const std::vector<Node>& nodes = document_->nodes;
+  const auto first = static_cast<std::uint32_t>(array - nodes.data()) + 1;
+  std::size_t count = 0;
+  for (std::uint32_t at = first; at < array->end; at = nodes[at].end)
+    ++count;
+  out.assign(count, {});
+  std::size_t i = 0;
+  for (std::uint32_t at = first; at < array->end; at = nodes[at].end, ++i) {
+    const Node& list = nodes[at];
+    const Fields place(document_, kNone, this, key, i, fault_);
+    if (list.type == Node::Type::null) continue;
+    if (list.type != Node::Type::array) return place.fail({}, "is not an array");
+    std::size_t j = 0;
+    for (std::uint32_t word = at + 1; word < list.end; word = nodes[word].end, ++j) {
+      if (nodes[word].type != Node::Type::string)
+        return Fields(document_, kNone, &place, {}, j, fault_).fail({}, "is not a string");
+      out[i].emplace_back(nodes[word].text);
     }
   }
 }
@@ -162,22 +217,22 @@ void Fields::keys(std::string_view key, std::vector<std::string>& out) const {
 }
 
 void Fields::words(std::string_view key, std::optional<std::vector<std::string>>& out) const {
-  const Json* value = find(key);
-  if (!value || !value->is_string()) return texts(key, out);
-  const std::string& joined = value->get_ref<const std::string&>();
+  const Node* value = find(key);
+  if (!value || value->type != Node::Type::string) return texts(key, out);
+  const std::string_view joined = value->text;
   if (joined.empty()) return;
   std::vector<std::string>& words = out.emplace();
   for (std::size_t start = 0;;) {
     const std::size_t blank = joined.find(' ', start);
-    words.push_back(joined.substr(start, blank - start));
-    if (blank == std::string::npos) break;
+    words.emplace_back(joined.substr(start, blank - start));
+    if (blank == std::string_view::npos) break;
     start = blank + 1;
   }
 }
 
 void Fields::signal(std::string_view key, std::string& out) const {
-  const Json* value = find(key);
-  if (!value || !value->is_number()) return text(key, out);
+  const Node* value = find(key);
+  if (!value || !value->isNumber()) return text(key, out);
   std::int64_t number = 0;
   integer(key, number);
   if (!faulted()) out = std::to_string(number);
@@ -185,7 +240,7 @@ void Fields::signal(std::string_view key, std::string& out) const {
 
 void Fields::healthcheck(std::string_view key, std::optional<HealthConfig>& out) const {
   const Fields check = object(key);
-  if (!check.object_) return;
+  if (check.object_ == kNone) return;
   HealthConfig health;
   check.texts("Test", health.Test);
   check.integer("Interval", health.Interval);

@@ -3,7 +3,8 @@
 // Reading the records of the full inspections out of parsed JSON: typed fields by key, a null or
 // absent key read as empty, and the first value of a wrong type kept as the one fault, with its
 // path. For the inventory's decoders only: it brings in the JSON library, which only this
-// library links.
+// library links. The fields are read from a Document, the quick reader's or one made of the
+// library's, which answer alike.
 
 #include <nlohmann/json.hpp>
 
@@ -40,12 +41,12 @@ struct Fault {
 // lifetime: each is held in a variable of its own, never made of a temporary one.
 class Fields {
  public:
-  // The element itself, which the caller has checked to be an object.
-  Fields(const Json& element, Fault& fault) : object_(&element), fault_(&fault) {}
+  // The element itself, its root, which the caller has checked to be an object.
+  Fields(const Document& element, Fault& fault) : document_(&element), object_(0), fault_(&fault) {}
 
   bool faulted() const { return fault_->found(); }
   // Whether the object has `key`, null or not.
-  bool has(std::string_view key) const { return object_ && object_->contains(key); }
+  bool has(std::string_view key) const { return lookup(key) != nullptr; }
 
   Fields object(std::string_view key) const;
   void text(std::string_view key, std::string& out) const;
@@ -73,24 +74,35 @@ class Fields {
   // Calls each(Fields) for every element of an array of objects.
   template <typename Each>
   void objects(std::string_view key, Each each) const {
-    const Json* array = arrayAt(key);
+    const Node* array = arrayAt(key);
     if (!array) return;
-    for (std::size_t i = 0; i < array->size() && !faulted(); ++i) {
-      const Json& item = (*array)[i];
-      if (!item.is_object()) {
-        Fields(nullptr, this, key, i, fault_).fail({}, "is not an object");
+    const std::vector<Node>& nodes = document_->nodes;
+    std::size_t i = 0;
+    for (auto at = static_cast<std::uint32_t>(array - nodes.data()) + 1;
+         at < array->end && !faulted(); at = nodes[at].end, ++i) {
+      if (nodes[at].type != Node::Type::object) {
+        Fields(document_, kNone, this, key, i, fault_).fail({}, "is not an object");
         return;
       }
-      each(Fields(&item, this, key, i, fault_));
+      each(Fields(document_, at, this, key, i, fault_));
     }
   }
 
-  // Calls each(name) for every member of this object, in the document's order.
+  // Calls each(name) for every member of this object, in the library's order: by key, in bytes.
   template <typename Each>
   void eachKey(Each each) const {
-    if (!object_) return;
-    for (auto member = object_->begin(); member != object_->end() && !faulted(); ++member)
-      each(std::string_view(member.key()));
+    if (object_ == kNone) return;
+    const std::vector<Node>& nodes = document_->nodes;
+    if (nodes[object_].flag) {
+      for (std::uint32_t at = object_ + 1; at < nodes[object_].end && !faulted();
+           at = nodes[at].end)
+        each(nodes[at].key);
+      return;
+    }
+    for (const std::uint32_t at : document_->sortedMembers(object_)) {
+      if (faulted()) return;
+      each(nodes[at].key);
+    }
   }
 
   // Records a fault at `key` of this object (the object itself when `key` is empty).
@@ -98,18 +110,30 @@ class Fields {
 
  private:
   static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
-  Fields(const Json* object, const Fields* parent, std::string_view key, std::size_t index,
-         Fault* fault)
-      : object_(object), parent_(parent), key_(key), index_(index), fault_(fault) {}
+  Fields(const Document* document, std::uint32_t object, const Fields* parent, std::string_view key,
+         std::size_t index, Fault* fault)
+      : document_(document),
+        object_(object),
+        parent_(parent),
+        key_(key),
+        index_(index),
+        fault_(fault) {}
 
+  // The member `key`, null or not, or null when there is none.
+  const Node* lookup(std::string_view key) const;
   // The value at `key`, or null when it is absent, null, or nothing is read any more.
-  const Json* find(std::string_view key) const;
-  const Json* arrayAt(std::string_view key) const;
-  const Json* objectAt(std::string_view key) const;
+  const Node* find(std::string_view key) const;
+  const Node* arrayAt(std::string_view key) const;
+  const Node* objectAt(std::string_view key) const;
   void appendPath(std::string& path) const;
 
-  const Json* object_ = nullptr;
+  const Document* document_ = nullptr;
+  std::uint32_t object_ = kNone;
+  // Where the last lookup stopped: the decoders mostly read the members in the order written,
+  // so that the next one is found at once.
+  mutable std::uint32_t cursor_ = kNone;
   const Fields* parent_ = nullptr;
   std::string_view key_;
   std::size_t index_ = kNoIndex;
@@ -147,11 +171,11 @@ Result<std::vector<Record>> decodeArray(std::string_view command, std::string_vi
   // Every element's syntax is checked before any shape: output that is not JSON is reported as
   // such wherever the first wrongly typed value stands.
   std::optional<Error> shapeError;
-  Json element;
+  Document element;
   const auto decode = [&](std::size_t i) {
     if (shapeError) return;
     const std::size_t number = first + i;
-    if (!element.is_object()) {
+    if (element.nodes.empty() || element.nodes[0].type != Node::Type::object) {
       shapeError = elementError(command, noun, number, "is not an object", false);
       return;
     }
@@ -182,8 +206,11 @@ Result<std::vector<Record>> decodeArray(std::string_view command, std::string_vi
   Result<std::vector<std::string_view>> texts = splitJsonArray(output);
   if (!texts.ok()) return errorIn(command, texts.error().message);
   records.reserve(texts.value().size());
+  Json parsed;
   for (std::size_t i = 0; i < texts.value().size(); ++i) {
-    if (!parseElement(texts.value()[i], element)) return errorIn(command, "output is not JSON");
+    if (!parseElement(texts.value()[i], parsed)) return errorIn(command, "output is not JSON");
+    element.clear();
+    element.assign(parsed);
     decode(i);
   }
   if (shapeError) return *shapeError;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inventory/json_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -29,12 +31,13 @@ constexpr std::array<bool, 256> kPlain = [] {
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
-// Whether any of the 8 bytes of `word` is not plain (above). It may say so of a plain word when a
-// byte before it is not; never the other way.
-bool anyNotPlain(std::uint64_t word) {
+// The high bit of each of the 8 bytes of `word` that is not plain (above). It may also be set for a
+// plain byte above one that is not, never for one below: the lowest bit set is the first byte that
+// is not plain.
+std::uint64_t notPlain(std::uint64_t word) {
   const auto below = [](std::uint64_t w, std::uint64_t n) { return (w - kOnes * n) & ~w & kHighs; };
-  return ((word & kHighs) | below(word, 0x20) | below(word ^ (kOnes * '"'), 1) |
-          below(word ^ (kOnes * '\\'), 1)) != 0;
+  return (word & kHighs) | below(word, 0x20) | below(word ^ (kOnes * '"'), 1) |
+         below(word ^ (kOnes * '\\'), 1);
 }
 
 bool isBlank(char c) {
@@ -105,9 +108,22 @@ void appendUtf8(std::string& out, std::uint32_t point) {
   }
 }
 
+// A hash of a key from its length and its first and last 8 bytes: the same key, the same hash.
+std::uint64_t keyHash(std::string_view key) {
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  const std::size_t part = key.size() < 8 ? key.size() : 8;
+  std::memcpy(&head, key.data(), part);
+  std::memcpy(&tail, key.data() + key.size() - part, part);
+  std::uint64_t hash = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^ key.size();
+  return hash ^ (hash >> 29);
+}
+
 }  // namespace
 
-ArrayReader::Next ArrayReader::next(Json& element) {
+ArrayReader::Next ArrayReader::next(Document& element) {
+  element.clear();
+  document_ = &element;
   skipBlanks();
   if (!started_) {
     started_ = true;
@@ -130,69 +146,86 @@ ArrayReader::Next ArrayReader::next(Json& element) {
     ++at_;
     skipBlanks();
   }
-  return value(&element, keep_, 0) ? Next::element : Next::declined;
+  return value(true, keep_, 0) ? Next::element : Next::declined;
 }
 
 void ArrayReader::skipBlanks() {
-  while (at_ < end_ && isBlank(*at_))
+  // Indented output is a third blanks, most in runs of spaces: those go 8 at a time.
+  constexpr std::uint64_t kSpaces = kOnes * ' ';
+  while (at_ < end_) {
+    if (end_ - at_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at_, sizeof word);
+      if (word == kSpaces) {
+        at_ += 8;
+        continue;
+      }
+    }
+    if (!isBlank(*at_)) return;
     ++at_;
-}
-
-// Reads the value at the reader's place into `out`, or, without `out`, only checks it.
-bool ArrayReader::value(Json* out, std::span<const Member> keep, std::size_t depth) {
-  if (at_ == end_) return false;
-  switch (*at_) {
-    case '{':
-      return object(out, keep, depth);
-    case '[':
-      return array(out, depth);
-    case '"':
-      if (!out) return string(nullptr);
-      *out = Json(Json::value_t::string);
-      return string(out->get_ptr<std::string*>());
-    case 't':
-      if (!literal("true")) return false;
-      if (out) *out = true;
-      return true;
-    case 'f':
-      if (!literal("false")) return false;
-      if (out) *out = false;
-      return true;
-    case 'n':
-      if (!literal("null")) return false;
-      if (out) *out = nullptr;
-      return true;
-    default:
-      return number(out);
   }
 }
 
-bool ArrayReader::object(Json* out, std::span<const Member> keep, std::size_t depth) {
+bool ArrayReader::value(bool build, std::span<const Member> keep, std::size_t depth) {
+  if (at_ == end_) return false;
+  Node* node = nullptr;
+  if (build && *at_ != '{' && *at_ != '[') {
+    node = &document_->nodes.emplace_back();
+    node->end = static_cast<std::uint32_t>(document_->nodes.size());
+  }
+  switch (*at_) {
+    case '{':
+      return object(build, keep, depth);
+    case '[':
+      return array(build, depth);
+    case '"':
+      if (!node) return string(nullptr);
+      node->type = Node::Type::string;
+      return string(&node->text);
+    case 't':
+      if (!literal("true")) return false;
+      if (node) {
+        node->type = Node::Type::boolean;
+        node->flag = true;
+      }
+      return true;
+    case 'f':
+      if (!literal("false")) return false;
+      if (node) node->type = Node::Type::boolean;
+      return true;
+    case 'n':
+      return literal("null");
+    default:
+      return number(node);
+  }
+}
+
+bool ArrayReader::object(bool build, std::span<const Member> keep, std::size_t depth) {
   if (depth >= kMaxDepth) return false;
   ++at_;
-  Json::object_t* members = nullptr;
-  if (out) {
-    *out = Json(Json::value_t::object);
-    members = out->get_ptr<Json::object_t*>();
+  std::uint32_t at = 0;
+  if (build) {
+    at = static_cast<std::uint32_t>(document_->nodes.size());
+    document_->nodes.emplace_back().type = Node::Type::object;
   }
   skipBlanks();
   if (at_ < end_ && *at_ == '}') {
     ++at_;
+    if (build) closeObject(at);
     return true;
   }
-  std::string key;
+  std::string_view key;
   while (true) {
     if (at_ == end_ || *at_ != '"') return false;
-    key.clear();
-    if (!string(members ? &key : nullptr)) return false;
+    if (!string(build ? &key : nullptr)) return false;
     skipBlanks();
     if (at_ == end_ || *at_ != ':') return false;
     ++at_;
     skipBlanks();
-    Json* slot = nullptr;
+    bool kept = false;
     std::span<const Member> inner;
-    if (members) {
-      bool kept = keep.empty();
+    if (build) {
+      kept = keep.empty();
       for (const Member& member : keep) {
         if (member.key == key) {
           kept = true;
@@ -200,14 +233,15 @@ bool ArrayReader::object(Json* out, std::span<const Member> keep, std::size_t de
           break;
         }
       }
-      // As the library does, the last of the same key stands.
-      if (kept) slot = &(*members)[key];
     }
-    if (!value(slot, inner, depth + 1)) return false;
+    const auto member = static_cast<std::uint32_t>(document_ ? document_->nodes.size() : 0);
+    if (!value(kept, inner, depth + 1)) return false;
+    if (kept) document_->nodes[member].key = key;
     skipBlanks();
     if (at_ == end_) return false;
     if (*at_ == '}') {
       ++at_;
+      if (build) closeObject(at);
       return true;
     }
     if (*at_ != ',') return false;
@@ -216,27 +250,61 @@ bool ArrayReader::object(Json* out, std::span<const Member> keep, std::size_t de
   }
 }
 
-bool ArrayReader::array(Json* out, std::size_t depth) {
+// Finds whether the object's keys are in byte order, each once, as they mostly are (the engine
+// writes its maps sorted); otherwise marks every member that a later one of its key replaces.
+void ArrayReader::closeObject(std::uint32_t at) {
+  std::vector<Node>& nodes = document_->nodes;
+  const auto end = static_cast<std::uint32_t>(nodes.size());
+  nodes[at].end = end;
+  bool ordered = true;
+  std::size_t count = 0;
+  for (std::uint32_t i = at + 1, previous = 0; i < end; previous = i, i = nodes[i].end, ++count) {
+    if (ordered && previous && !(nodes[previous].key < nodes[i].key)) ordered = false;
+  }
+  nodes[at].flag = ordered;
+  if (ordered) return;
+  // An open-addressed table of the members seen so far, by key, at most half full.
+  std::size_t size = 16;
+  while (size < 2 * count)
+    size *= 2;
+  members_.assign(size, 0);
+  for (std::uint32_t i = at + 1; i < end; i = nodes[i].end) {
+    for (std::size_t slot = keyHash(nodes[i].key) & (size - 1);; slot = (slot + 1) & (size - 1)) {
+      std::uint32_t& seen = members_[slot];
+      if (seen == 0) {
+        seen = i;
+        break;
+      }
+      if (nodes[seen].key == nodes[i].key) {
+        nodes[seen].shadowed = true;
+        seen = i;
+        break;
+      }
+    }
+  }
+}
+
+bool ArrayReader::array(bool build, std::size_t depth) {
   if (depth >= kMaxDepth) return false;
   ++at_;
-  Json::array_t* items = nullptr;
-  if (out) {
-    *out = Json(Json::value_t::array);
-    items = out->get_ptr<Json::array_t*>();
+  std::uint32_t at = 0;
+  if (build) {
+    at = static_cast<std::uint32_t>(document_->nodes.size());
+    document_->nodes.emplace_back().type = Node::Type::array;
   }
   skipBlanks();
   if (at_ < end_ && *at_ == ']') {
     ++at_;
+    if (build) document_->nodes[at].end = static_cast<std::uint32_t>(document_->nodes.size());
     return true;
   }
   while (true) {
-    Json* item = nullptr;
-    if (items) item = &items->emplace_back();
-    if (!value(item, {}, depth + 1)) return false;
+    if (!value(build, {}, depth + 1)) return false;
     skipBlanks();
     if (at_ == end_) return false;
     if (*at_ == ']') {
       ++at_;
+      if (build) document_->nodes[at].end = static_cast<std::uint32_t>(document_->nodes.size());
       return true;
     }
     if (*at_ != ',') return false;
@@ -245,15 +313,23 @@ bool ArrayReader::array(Json* out, std::size_t depth) {
   }
 }
 
-// The string whose opening quote is at the reader's place, appended to `out` when given.
-bool ArrayReader::string(std::string* out) {
+// The string whose opening quote is at the reader's place, into `out` when given: a view of the
+// text, or, when it holds an escape, of its unescaped bytes kept by the document.
+bool ArrayReader::string(std::string_view* out) {
   ++at_;
   const char* run = at_;
+  std::string* unescaped = nullptr;
   while (true) {
     while (end_ - at_ >= 8) {
       std::uint64_t word;
       std::memcpy(&word, at_, sizeof word);
-      if (anyNotPlain(word)) break;
+      const std::uint64_t stop = notPlain(word);
+      if (stop) {
+        // The first byte in memory is the lowest of the word on a little-endian machine; elsewhere
+        // the bytes are looked at one by one below.
+        if constexpr (std::endian::native == std::endian::little) at_ += std::countr_zero(stop) / 8;
+        break;
+      }
       at_ += 8;
     }
     while (at_ < end_ && kPlain[static_cast<unsigned char>(*at_)])
@@ -261,13 +337,23 @@ bool ArrayReader::string(std::string* out) {
     if (at_ == end_) return false;
     const auto c = static_cast<unsigned char>(*at_);
     if (c == '"') {
-      if (out) out->append(run, at_);
+      if (out) {
+        if (unescaped) {
+          unescaped->append(run, at_);
+          *out = *unescaped;
+        } else {
+          *out = std::string_view(run, static_cast<std::size_t>(at_ - run));
+        }
+      }
       ++at_;
       return true;
     }
     if (c == '\\') {
-      if (out) out->append(run, at_);
-      if (!escape(out)) return false;
+      if (out) {
+        if (!unescaped) unescaped = &document_->unescaped.emplace_back();
+        unescaped->append(run, at_);
+      }
+      if (!escape(unescaped)) return false;
       run = at_;
       continue;
     }
@@ -331,7 +417,7 @@ bool ArrayReader::escape(std::string* out) {
 // A number as the library reads it: a whole one without a sign as unsigned, with one as signed.
 // Fractions, exponents and whole numbers beyond 64 bits, which the library reads as floating
 // point, are left to it.
-bool ArrayReader::number(Json* out) {
+bool ArrayReader::number(Node* out) {
   bool negative = false;
   if (*at_ == '-') {
     negative = true;
@@ -369,13 +455,15 @@ bool ArrayReader::number(Json* out) {
   if (!out) return true;
   if (!whole) return false;
   if (!negative) {
-    *out = magnitude;
+    out->type = Node::Type::unsigned_integer;
+    out->number.unsigned_integer = magnitude;
     return true;
   }
   constexpr auto kMostNegative = static_cast<std::uint64_t>(1) << 63;
   if (magnitude > kMostNegative) return false;
-  *out = magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min()
-                                    : -static_cast<std::int64_t>(magnitude);
+  out->type = Node::Type::integer;
+  out->number.integer = magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min()
+                                                   : -static_cast<std::int64_t>(magnitude);
   return true;
 }
 
@@ -385,6 +473,63 @@ bool ArrayReader::literal(std::string_view word) {
     return false;
   at_ += word.size();
   return true;
+}
+
+void Document::assign(const Json& value) {
+  Node& node = nodes.emplace_back();
+  const auto at = static_cast<std::uint32_t>(nodes.size() - 1);
+  switch (value.type()) {
+    case Json::value_t::boolean:
+      node.type = Node::Type::boolean;
+      node.flag = value.get<bool>();
+      break;
+    case Json::value_t::number_integer:
+      node.type = Node::Type::integer;
+      node.number.integer = value.get<std::int64_t>();
+      break;
+    case Json::value_t::number_unsigned:
+      node.type = Node::Type::unsigned_integer;
+      node.number.unsigned_integer = value.get<std::uint64_t>();
+      break;
+    case Json::value_t::number_float:
+      node.type = Node::Type::floating;
+      node.number.floating = value.get<double>();
+      break;
+    case Json::value_t::string:
+      node.type = Node::Type::string;
+      node.text = value.get_ref<const std::string&>();
+      break;
+    case Json::value_t::array:
+      node.type = Node::Type::array;
+      for (const Json& item : value)
+        assign(item);
+      break;
+    case Json::value_t::object:
+      // The library keeps an object's keys in byte order, each once.
+      node.type = Node::Type::object;
+      node.flag = true;
+      for (auto member = value.begin(); member != value.end(); ++member) {
+        const auto index = static_cast<std::uint32_t>(nodes.size());
+        assign(member.value());
+        nodes[index].key = member.key();
+      }
+      break;
+    default:
+      break;
+  }
+  nodes[at].end = static_cast<std::uint32_t>(nodes.size());
+}
+
+std::vector<std::uint32_t> Document::sortedMembers(std::uint32_t object) const {
+  std::vector<std::uint32_t> members;
+  for (std::uint32_t i = object + 1; i < nodes[object].end; i = nodes[i].end) {
+    if (!nodes[i].shadowed) members.push_back(i);
+  }
+  if (!nodes[object].flag) {
+    std::sort(members.begin(), members.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return nodes[a].key < nodes[b].key; });
+  }
+  return members;
 }
 
 }  // namespace recompose::json_fields
