@@ -134,13 +134,6 @@ void Fields::number(std::string_view key, double& out) const {
   }
 }
 
-void Fields::number(std::string_view key, double& out) const {
-  const Json* value = find(key);
-  if (!value) return;
-  if (!value->is_number()) return fail(key, "is not a number");
-  out = value->get<double>();
-}
-
 void Fields::boolean(std::string_view key, bool& out) const {
   std::optional<bool> read;
   boolean(key, read);
