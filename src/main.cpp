@@ -71,7 +71,7 @@ int exportMode(std::string_view stackName, std::span<const Container* const> con
 }
 
 // Recreate mode's export: the stack's batch inspections, then the file built from them. Off a
-// manager, a swarm stack's tasks here are only some of it, and its services' specs are out of
+// manager, a swarm stack's tasks here are only some of it, and its services' definitions are out of
 // reach: it is refused.
 int recreateMode(std::string_view stackName, std::span<const Container* const> containers,
                  const std::string& outputFile, bool manager) {
@@ -89,7 +89,7 @@ int recreateMode(std::string_view stackName, std::span<const Container* const> c
                       outputFile);
 }
 
-// A swarm stack's export, from its manager's specs of the stack's services.
+// A swarm stack's export, from its manager's definitions of the stack's services.
 int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
   CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
   Result<SwarmStackDetails> details = inspectSwarmStack(runCommand, stackName, budget);

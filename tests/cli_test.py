@@ -721,7 +721,7 @@ class LookupTest(CliTest):
 
 
 # --- Swarm stacks in recreate mode: the manager question, the stacks only a manager lists, and
-# the stack file from the manager's specs (the fake's swarm block answers them).
+# the stack file from the manager's definitions (the fake's swarm block answers them).
 
 SWARM_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "swarm")
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The stack file written from a captured stack's specs (tests/data/swarm/capture.sh), and the
+// The stack file written from a captured stack's definitions (tests/data/swarm/capture.sh), and the
 // rules that decide each key.
 
 #include "compose/stack_file.h"
@@ -33,8 +33,8 @@ TEST(StackFileTest, WritesTheCapturedStack) {
   EXPECT_EQ(text.value(), test_support::swarmCapture("full-stack.yml"));
 }
 
-// The defaults table is what a minimal stack's spec holds, and such a stack's file holds nothing
-// else than its image and its network.
+// The defaults table is what a minimal stack's definition holds, and such a stack's file holds
+// nothing else than its image and its network.
 TEST(StackFileTest, AMinimalStackIsTheDefaultsTable) {
   const SwarmStackDetails minimal = capturedStack("minimal");
   ASSERT_EQ(minimal.Services.size(), 1u);
@@ -68,7 +68,7 @@ TEST(StackFileTest, AMinimalStackIsTheDefaultsTable) {
             "    networks:\n    - default\nversion: \"3.8\"\n");
 }
 
-// What a spec can hold that the captured stack does not: each case changes one service and
+// What a definition can hold that the captured stack does not: each case changes one service and
 // names a line that its file must hold.
 TEST(StackFileTest, WritesWhatTheCaptureDoesNotShow) {
   struct Case {
@@ -83,7 +83,7 @@ TEST(StackFileTest, WritesWhatTheCaptureDoesNotShow) {
          s.Labels["com.docker.stack.image"] = "busybox:1.36";
        },
        "    image: busybox:1.36\n"},
-      {"an image with no stack label is the spec's",
+      {"an image with no stack label is the definition's",
        [](ServiceDetails& s) {
          s.Image = "busybox:1.36@sha256:0123";
          s.Labels.erase("com.docker.stack.image");

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// What `docker stack deploy` fills into a service's spec when the stack file says nothing: a
-// stack file writes a key only where the spec differs from this. Read off a minimal stack's spec
-// (tests/data/swarm/minimal-services.json); the swarm round trip deploys such a stack and holds
-// its spec to this table again.
+// What `docker stack deploy` fills into a service's definition when the stack file says nothing: a
+// stack file writes a key only where the definition differs from this. Read off a minimal stack's
+// definition (tests/data/swarm/minimal-services.json); the swarm round trip deploys such a stack
+// and holds its definition to this table again.
 
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// A service's `deploy:` keys: each only where the spec differs from the deploy's own defaults.
+// A service's `deploy:` keys: each only where the definition differs from the deploy's own
+// defaults.
 
 #include <charconv>
 #include <string>

@@ -78,7 +78,7 @@ std::string_view StackResources::useNetwork(std::string_view id) {
 std::string_view StackResources::useVolume(const MountRequest& mount) {
   const bool created = labelOf(mount.VolumeLabels, kStackNamespaceLabel) == stack_;
   return use(volumes_, mount.Source, created, [&mount](MappingBuilder& out) {
-    // An empty driver and "local" are told apart in the spec, so the file keeps which it was.
+    // An empty driver and "local" are told apart in the definition, so the file keeps which it was.
     if (!mount.VolumeDriver.empty()) out.text("driver", mount.VolumeDriver);
     out.textMap("driver_opts", mount.VolumeDriverOptions);
     keptLabels(out, mount.VolumeLabels, isStackLabel);

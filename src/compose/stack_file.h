@@ -10,7 +10,7 @@
 
 namespace recompose {
 
-// The text of the stack file that deploys `stack` again from its services' specs.
+// The text of the stack file that deploys `stack` again from its services' definitions.
 Result<std::string> stackFileText(std::string_view stack, const SwarmStackDetails& details);
 
 // Writes that text to `outputFile` at once; errors are worded as exportRecreatedStack's.

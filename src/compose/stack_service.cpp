@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// One service of a stack file, from its spec: each key only where the spec differs from what
-// `docker stack deploy` fills in by itself.
+// One service of a stack file, from its definition: each key only where the definition differs from
+// what `docker stack deploy` fills in by itself.
 
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace recompose {
 
 namespace {
 
-// The image as the stack file named it: the client pins the spec's to a digest when it can.
+// The image as the stack file named it: the client pins the definition's to a digest when it can.
 std::string_view imageOf(const ServiceDetails& service) {
   const auto label = service.Labels.find("com.docker.stack.image");
   return label == service.Labels.end() ? std::string_view(service.Image)

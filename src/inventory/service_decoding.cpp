@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// `docker service inspect`: a swarm service's spec, and the manager question of `docker info`.
+// `docker service inspect`: a swarm service's definition; and the manager question of
+// `docker info`.
 
 #include "inventory/service_decoding.h"
 
@@ -26,9 +27,9 @@ void decodeUpdateConfig(const Fields& config, ServiceUpdateConfig& out) {
 }
 
 // Secrets and configs differ only in the names of their two keys.
-void decodeFileReferences(const Fields& spec, std::string_view key, std::string_view idKey,
+void decodeFileReferences(const Fields& definition, std::string_view key, std::string_view idKey,
                           std::string_view nameKey, std::vector<ServiceFileReference>& out) {
-  spec.objects(key, [&](const Fields& item) {
+  definition.objects(key, [&](const Fields& item) {
     ServiceFileReference& reference = out.emplace_back();
     const Fields file = item.object("File");
     file.text("Name", reference.FileName);
@@ -40,34 +41,34 @@ void decodeFileReferences(const Fields& spec, std::string_view key, std::string_
   });
 }
 
-void decodeContainerSpec(const Fields& spec, ServiceDetails& service) {
-  spec.text("Image", service.Image);
-  spec.textMap("Labels", service.ContainerLabels);
-  spec.texts("Command", service.Command);
-  spec.texts("Args", service.Args);
-  spec.text("Hostname", service.Hostname);
-  spec.texts("Env", service.Env);
-  spec.text("Dir", service.Dir);
-  spec.text("User", service.User);
-  spec.boolean("Init", service.Init);
-  spec.text("StopSignal", service.StopSignal);
-  spec.boolean("TTY", service.TTY);
-  spec.boolean("ReadOnly", service.ReadOnly);
-  spec.objects("Mounts", [&](const Fields& item) {
+void decodeContainerSpec(const Fields& definition, ServiceDetails& service) {
+  definition.text("Image", service.Image);
+  definition.textMap("Labels", service.ContainerLabels);
+  definition.texts("Command", service.Command);
+  definition.texts("Args", service.Args);
+  definition.text("Hostname", service.Hostname);
+  definition.texts("Env", service.Env);
+  definition.text("Dir", service.Dir);
+  definition.text("User", service.User);
+  definition.boolean("Init", service.Init);
+  definition.text("StopSignal", service.StopSignal);
+  definition.boolean("TTY", service.TTY);
+  definition.boolean("ReadOnly", service.ReadOnly);
+  definition.objects("Mounts", [&](const Fields& item) {
     json_fields::decodeMountRequest(item, service.Mounts.emplace_back());
   });
-  spec.integer("StopGracePeriod", service.StopGracePeriod);
-  spec.healthcheck("Healthcheck", service.Healthcheck);
-  spec.texts("Hosts", service.Hosts);
-  const Fields dns = spec.object("DNSConfig");
+  definition.integer("StopGracePeriod", service.StopGracePeriod);
+  definition.healthcheck("Healthcheck", service.Healthcheck);
+  definition.texts("Hosts", service.Hosts);
+  const Fields dns = definition.object("DNSConfig");
   dns.texts("Nameservers", service.Nameservers);
   dns.texts("Search", service.Search);
   dns.texts("Options", service.Options);
-  decodeFileReferences(spec, "Secrets", "SecretID", "SecretName", service.Secrets);
-  decodeFileReferences(spec, "Configs", "ConfigID", "ConfigName", service.Configs);
-  spec.textMap("Sysctls", service.Sysctls);
-  spec.texts("CapabilityAdd", service.CapabilityAdd);
-  spec.texts("CapabilityDrop", service.CapabilityDrop);
+  decodeFileReferences(definition, "Secrets", "SecretID", "SecretName", service.Secrets);
+  decodeFileReferences(definition, "Configs", "ConfigID", "ConfigName", service.Configs);
+  definition.textMap("Sysctls", service.Sysctls);
+  definition.texts("CapabilityAdd", service.CapabilityAdd);
+  definition.texts("CapabilityDrop", service.CapabilityDrop);
 }
 
 void decodeTaskTemplate(const Fields& task, ServiceDetails& service) {
@@ -99,20 +100,20 @@ void decodeTaskTemplate(const Fields& task, ServiceDetails& service) {
 
 void decodeService(const Fields& element, ServiceDetails& service) {
   element.text("ID", service.Id);
-  const Fields spec = element.object("Spec");
-  spec.text("Name", service.Name);
-  spec.textMap("Labels", service.Labels);
-  const Fields task = spec.object("TaskTemplate");
+  const Fields definition = element.object("Spec");
+  definition.text("Name", service.Name);
+  definition.textMap("Labels", service.Labels);
+  const Fields task = definition.object("TaskTemplate");
   decodeTaskTemplate(task, service);
-  const Fields mode = spec.object("Mode");
+  const Fields mode = definition.object("Mode");
   service.Global = mode.has("Global");
   const Fields replicated = mode.object("Replicated");
   replicated.integer("Replicas", service.Replicas);
-  const Fields update = spec.object("UpdateConfig");
+  const Fields update = definition.object("UpdateConfig");
   decodeUpdateConfig(update, service.UpdateConfig);
-  const Fields rollback = spec.object("RollbackConfig");
+  const Fields rollback = definition.object("RollbackConfig");
   decodeUpdateConfig(rollback, service.RollbackConfig);
-  const Fields endpoint = spec.object("EndpointSpec");
+  const Fields endpoint = definition.object("EndpointSpec");
   endpoint.text("Mode", service.EndpointMode);
   endpoint.objects("Ports", [&](const Fields& item) {
     ServicePort& port = service.Ports.emplace_back();

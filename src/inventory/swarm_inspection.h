@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// What only a swarm manager can tell: whether it is one, the stacks it runs, and the specs of a
-// stack's services wherever their tasks run. A handful of children, none per task.
+// What only a swarm manager can tell: whether it is one, the stacks it runs, and the definitions of
+// a stack's services wherever their tasks run. A handful of children, none per task.
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 """The swarm round trip, on the two-node swarm of the CTest fixture tests/swarm/swarm-fixture:
 a stack that covers every key of the stack file, spread over both nodes by placement
 constraints, exported with -full on the manager, removed, deployed again from the file, and
-compared spec by spec. Run as
+compared definition by definition. Run as
   roundtrip_test.py PROGRAM STATE_DIR [unittest options]
 """
 

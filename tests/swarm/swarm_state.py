@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """A swarm stack's state as its manager holds it, with what a redeploy legitimately changes
 resolved or dropped: service and object IDs, versions, timestamps, network IDs (named instead),
-and the runtime state beside the spec. Two states compare equal exactly when the stack was
+and the runtime state beside the definition. Two states compare equal exactly when the stack was
 deployed the same."""
 
 import json
@@ -45,7 +45,7 @@ def _network(network):
 
 
 def stack_state(stack, env=None):
-    """{"services": {name: spec}, "networks": {name: settings}} of `stack`, asked through the
+    """{"services": {name: definition}, "networks": {name: settings}} of `stack`, asked through the
     client that `env` (default: this process's) reaches."""
     ids = _lines(_docker(env, "service", "ls", "-q", "--filter",
                          "label=com.docker.stack.namespace=" + stack))
@@ -56,15 +56,15 @@ def stack_state(stack, env=None):
     names = {n["Id"]: n["Name"] for n in networks}
     state = {"services": {}, "networks": {n["Name"]: _network(n) for n in networks}}
     for service in services:
-        spec = service["Spec"]
-        task = spec["TaskTemplate"]
+        definition = service["Spec"]
+        task = definition["TaskTemplate"]
         for network in task.get("Networks") or []:
             network["Target"] = names[network["Target"]]
         container = task["ContainerSpec"]
         for key, id_key in (("Secrets", "SecretID"), ("Configs", "ConfigID")):
             for reference in container.get(key) or []:
                 reference.pop(id_key, None)
-        state["services"][spec["Name"]] = spec
+        state["services"][definition["Name"]] = definition
     return state
 
 
