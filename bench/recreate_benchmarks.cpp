@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compose/full_export.h"
+#include "compose/recreate_file.h"
 #include "full_json.h"
 #include "inventory/details_decoding.h"
 
@@ -54,8 +54,8 @@ const StackOutputs& outputsOf(std::size_t containers) {
   return *outputs;
 }
 
-Result<StackDetails> decodeStack(const StackOutputs& outputs) {
-  StackDetails stack;
+Result<ProjectDetails> decodeStack(const StackOutputs& outputs) {
+  ProjectDetails stack;
   Result<std::vector<ContainerDetails>> containers = decodeContainerDetails(outputs.containers);
   if (!containers.ok()) return containers.error();
   Result<std::vector<ImageDetails>> images = decodeImageDetails(outputs.images);
@@ -80,7 +80,7 @@ void reportSize(benchmark::State& state, std::size_t bytes) {
 void BM_DecodeFullInspections(benchmark::State& state) {
   const StackOutputs& outputs = outputsOf(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    Result<StackDetails> stack = decodeStack(outputs);
+    Result<ProjectDetails> stack = decodeStack(outputs);
     if (!stack.ok()) {
       state.SkipWithError(stack.error().message.c_str());
       return;
@@ -111,7 +111,7 @@ BENCHMARK(BM_AcceptFullInspections)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildFullCompose(benchmark::State& state) {
   const StackOutputs& outputs = outputsOf(static_cast<std::size_t>(state.range(0)));
-  Result<StackDetails> stack = decodeStack(outputs);
+  Result<ProjectDetails> stack = decodeStack(outputs);
   if (!stack.ok()) {
     state.SkipWithError(stack.error().message.c_str());
     return;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "compose/stack_file.h"
+#include "compose/swarm_file.h"
 #include "fuzz_support.h"
-#include "inventory/service_decoding.h"
+#include "inventory/swarm_decoding.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTexts(service);
   recompose::SwarmStackDetails stack;
   stack.Services = std::move(decoded.value());
-  auto text = recompose::stackFileText("full", stack);
+  auto text = recompose::swarmFileText("full", stack);
   check(text.ok(), "a stack file is written from any decoded services");
   check(fuzz::isValidUtf8(text.value()), "the stack file is UTF-8");
   return 0;

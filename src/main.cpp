@@ -13,10 +13,10 @@
 #include "cli/options.h"
 #include "cli/stacks.h"
 #include "compose/compose_export.h"
-#include "compose/full_export.h"
-#include "compose/stack_file.h"
+#include "compose/recreate_file.h"
+#include "compose/swarm_file.h"
 #include "inventory/inventory.h"
-#include "inventory/stack_inspection.h"
+#include "inventory/project_inspection.h"
 #include "inventory/swarm_inspection.h"
 #include "platform/console.h"
 #include "platform/process.h"
@@ -76,7 +76,7 @@ int exportMode(std::string_view stackName, std::span<const Container* const> con
 int recreateMode(std::string_view stackName, std::span<const Container* const> containers,
                  const std::string& outputFile, bool manager) {
   CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
-  Result<StackDetails> details = inspectStack(runCommand, containers, budget);
+  Result<ProjectDetails> details = inspectProject(runCommand, containers, budget);
   if (!details.ok()) {
     return fatal("Error inspecting stack " + std::string(stackName) + ": " +
                  details.error().message);
@@ -97,7 +97,7 @@ int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
     return fatal("Error inspecting stack " + std::string(stackName) + ": " +
                  details.error().message);
   }
-  return reportExport(stackName, exportStackFile(stackName, details.value(), outputFile),
+  return reportExport(stackName, exportSwarmFile(stackName, details.value(), outputFile),
                       outputFile);
 }
 

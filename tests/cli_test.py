@@ -789,7 +789,7 @@ class SwarmTest(CliTest):
         self.assertListing(run, listing(b"full", b"shop"))
         self.assertEqual(run.calls, [ps_call(), inspect_call(b"t1"), inspect_call(b"c1")])
 
-    def test_a_manager_exports_the_whole_stack_as_a_stack_file(self):
+    def test_a_manager_exports_the_whole_stack_as_a_swarm_file(self):
         # Exported also where no task of the stack runs on this node.
         for tasks in (SWARM_TASKS, ps(b"c1 shop_db_1 busybox shop")):
             with self.subTest(tasks=tasks):

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/depends_on.h"
+#include "compose/service_depends_on.h"
 #include "compose/text_store.h"
 #include "compose/units.h"
 

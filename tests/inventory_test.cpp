@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "inventory/listing.h"
-#include "inventory/stack_inspection.h"
+#include "inventory/project_inspection.h"
 #include "scripted_runner.h"
 
 namespace recompose {
@@ -226,7 +226,7 @@ TEST(InspectStack, RunsEachInspectionOnceWithWhatTheContainersUse) {
       succeeds("\"json-file\"\n"),
   });
   Listed listed({"c1", "c2", "c3", "c4", "c5"});
-  Result<StackDetails> stack = inspectStack(docker.runner(), listed.span(), {});
+  Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
   EXPECT_THAT(docker.calls(),
               ElementsAre(call({"inspect", "c1", "c2", "c3", "c4", "c5"}),
@@ -251,7 +251,7 @@ TEST(InspectStack, SkipsTheInspectionsThatWouldHaveNoArgument) {
       succeeds("\"local\"\n"),
   });
   Listed listed({"c1"});
-  Result<StackDetails> stack = inspectStack(docker.runner(), listed.span(), {});
+  Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
   EXPECT_THAT(docker.calls(), ElementsAre(call({"inspect", "c1"}),
                                           call({"image", "inspect", "sha256:i1"}), infoCall()));
@@ -271,7 +271,7 @@ TEST(InspectStack, KeepsANetworkAskedForTwiceOnce) {
       succeeds("\"json-file\""),
   });
   Listed listed({"c1", "c2"});
-  Result<StackDetails> stack = inspectStack(docker.runner(), listed.span(), {});
+  Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
   EXPECT_EQ(docker.calls()[2], call({"network", "inspect", "n1", "back"}));
   ASSERT_EQ(stack.value().Networks.size(), 1u);
@@ -295,7 +295,7 @@ TEST(InspectStack, SplitsABatchOnlyWhereTheBudgetForcesIt) {
       succeeds("\"json-file\""),
   });
   Listed listed({"c1", "c2", "c3", "c4", "c5"});
-  Result<StackDetails> stack = inspectStack(docker.runner(), listed.span(), budget);
+  Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), budget);
   ASSERT_TRUE(stack.ok()) << stack.error().message;
   EXPECT_THAT(
       docker.calls(),
@@ -319,8 +319,8 @@ TEST(InspectStack, NeverSplitsWithoutALimitAndGivesAnOversizedArgumentItsOwnComm
       {succeeds(array(containers)), succeeds(array({idJson("img")})), succeeds("\"x\"")});
   Listed listed(ids);
   // No limit known: the cost is never asked.
-  Result<StackDetails> stack =
-      inspectStack(unlimited.runner(), listed.span(), {0, [](std::string_view) -> std::size_t {
+  Result<ProjectDetails> stack =
+      inspectProject(unlimited.runner(), listed.span(), {0, [](std::string_view) -> std::size_t {
                                                          ADD_FAILURE() << "cost asked";
                                                          return 0;
                                                        }});
@@ -337,7 +337,7 @@ TEST(InspectStack, NeverSplitsWithoutALimitAndGivesAnOversizedArgumentItsOwnComm
       succeeds("\"x\""),
   });
   Listed three({"c1", longId, "c3"});
-  stack = inspectStack(tight.runner(), three.span(),
+  stack = inspectProject(tight.runner(), three.span(),
                        {20, [](std::string_view argument) { return argument.size() + 1; }});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
   EXPECT_THAT(tight.calls(),
@@ -445,8 +445,8 @@ TEST(InspectStack, StopsAtTheFirstError) {
     SCOPED_TRACE(c.name);
     ScriptedRunner docker(c.script);
     Listed listed({"c1", "c2"});
-    Result<StackDetails> stack =
-        inspectStack(docker.runner(), listed.span(), c.split ? tight : CommandLineBudget{});
+    Result<ProjectDetails> stack =
+        inspectProject(docker.runner(), listed.span(), c.split ? tight : CommandLineBudget{});
     ASSERT_FALSE(stack.ok());
     EXPECT_EQ(stack.error().message, c.error);
     EXPECT_EQ(docker.calls().size(), c.calls);
@@ -463,7 +463,7 @@ TEST(InspectStack, AFailingInfoLeavesTheDefaultLogDriverUnknown) {
       fails("exit status 125"),
   });
   Listed listed({"c1"});
-  Result<StackDetails> stack = inspectStack(docker.runner(), listed.span(), {});
+  Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
   EXPECT_EQ(docker.calls().back(), infoCall());
   EXPECT_EQ(stack.value().DefaultLogDriver, "");

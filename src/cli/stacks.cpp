@@ -31,7 +31,7 @@ Stacks groupStacks(const std::vector<Container>& containers) {
   return stacks;
 }
 
-bool isSwarmStack(const StackDetails& details) {
+bool isSwarmStack(const ProjectDetails& details) {
   for (const ContainerDetails& container : details.Containers) {
     const auto found = container.Labels.find(kStackNamespaceLabel);
     if (found != container.Labels.end() && !found->second.empty()) return true;

@@ -23,6 +23,6 @@ Stacks groupStacks(const std::vector<Container>& containers);
 // Whether a stack's key came from the swarm stack namespace label: one of its containers is a
 // swarm task. The listing cannot tell: it reads a task's namespace as its compose project, for
 // the label that comes before it is empty.
-bool isSwarmStack(const StackDetails& details);
+bool isSwarmStack(const ProjectDetails& details);
 
 }  // namespace recompose

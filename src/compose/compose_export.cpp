@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/file_output.h"
+#include "compose/generated_file.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {
@@ -39,15 +39,7 @@ Status exportStackToComposeFile(std::string_view stack,
   YamlMapping composeConfig;
   composeConfig.push_back({"services", {std::move(services)}});
 
-  Result<std::string> yamlData = writeYaml(composeConfig);
-  if (!yamlData.ok()) {
-    return errorIn("error generating YAML for stack " + std::string(stack),
-                   yamlData.error().message);
-  }
-  if (Status written = writeWholeFile(std::string(outputFile), yamlData.value()); !written.ok()) {
-    return errorIn("error writing to file " + std::string(outputFile), written.error().message);
-  }
-  return {};
+  return writeGeneratedFile(stack, writeYaml(composeConfig), outputFile);
 }
 
 }  // namespace recompose

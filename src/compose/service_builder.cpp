@@ -5,7 +5,7 @@
 
 namespace recompose {
 
-YamlMapping buildService(const ServiceGroup& group, const StackIndex& index, TopLevel& top,
+YamlMapping buildService(const ServiceGroup& group, const ProjectIndex& index, TopLevel& top,
                          TextStore& store) {
   const ContainerDetails& container = *group.container;
   const ServiceSource source{group, container, index.imageOf(container), index, top};

@@ -4,14 +4,14 @@
 // only where the container differs from its image and from what the engine and compose do
 // unasked.
 
-#include "compose/stack_index.h"
+#include "compose/project_index.h"
 #include "compose/text_store.h"
 #include "compose/top_level.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {
 
-YamlMapping buildService(const ServiceGroup& group, const StackIndex& index, TopLevel& top,
+YamlMapping buildService(const ServiceGroup& group, const ProjectIndex& index, TopLevel& top,
                          TextStore& store);
 
 }  // namespace recompose

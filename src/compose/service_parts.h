@@ -3,7 +3,7 @@
 // The builders of a service's keys, one group of keys each, and what they share.
 
 #include "compose/mapping_builder.h"
-#include "compose/stack_index.h"
+#include "compose/project_index.h"
 #include "compose/top_level.h"
 
 #include <string>
@@ -15,7 +15,7 @@ struct ServiceSource {
   const ServiceGroup& group;
   const ContainerDetails& container;
   const ImageDetails& image;
-  const StackIndex& index;
+  const ProjectIndex& index;
   TopLevel& top;
 };
 

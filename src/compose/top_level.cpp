@@ -42,8 +42,8 @@ bool isComposeOwn(std::string_view key) {
 
 }  // namespace
 
-TopLevel::TopLevel(const StackIndex& index, TextStore& store) : index_(index), store_(store) {
-  const StackDetails& details = index.details();
+TopLevel::TopLevel(const ProjectIndex& index, TextStore& store) : index_(index), store_(store) {
+  const ProjectDetails& details = index.details();
   for (const NetworkDetails& network : details.Networks) {
     const std::string_view key = labelOf(network.Labels, compose_label::kNetwork);
     if (labelOf(network.Labels, compose_label::kProject) != index.stack() || !isValidKey(key) ||

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "compose/stack_index.h"
+#include "compose/project_index.h"
 #include "compose/text_store.h"
 #include "yaml/yaml_writer.h"
 
@@ -17,7 +17,7 @@ namespace recompose {
 
 class TopLevel {
  public:
-  TopLevel(const StackIndex& index, TextStore& store);
+  TopLevel(const ProjectIndex& index, TextStore& store);
 
   // The key of the network that `nameOrId` names, which is declared from now on.
   std::string_view useNetwork(std::string_view nameOrId);
@@ -50,7 +50,7 @@ class TopLevel {
   YamlMapping networkSettings(const Resource& resource);
   YamlMapping volumeSettings(const Resource& resource);
 
-  const StackIndex& index_;
+  const ProjectIndex& index_;
   TextStore& store_;
   std::deque<Resource> networkList_;
   std::deque<Resource> volumeList_;

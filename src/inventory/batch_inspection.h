@@ -12,11 +12,9 @@
 
 #include "base/error.h"
 #include "inventory/inventory.h"
-#include "inventory/stack_inspection.h"
+#include "inventory/project_inspection.h"
 
 namespace recompose::batch_inspection {
-
-inline constexpr std::string_view kClient = "docker";
 
 // The arguments after `fixed` that each command takes, in order: as many as fit the budget, and
 // always at least one.
@@ -38,7 +36,7 @@ Result<std::vector<Record>> inspectAll(const CommandRunner& run, std::string_vie
   records.reserve(arguments.size());
   for (const std::vector<std::string>& args : batches(fixed, std::move(arguments), budget)) {
     std::string out;
-    if (Status ran = run(kClient, args, out); !ran.ok()) {
+    if (Status ran = run(kClientProgram, args, out); !ran.ok()) {
       std::string reason = ran.error().message;
       if (!failureHint.empty() && reason.starts_with("exit status")) reason += failureHint;
       return errorIn(command, reason);

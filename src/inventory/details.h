@@ -296,14 +296,14 @@ inline bool isAnonymousVolumeName(std::string_view name) {
 }
 
 // Everything recreate mode knows of one stack.
-struct StackDetails {
+struct ProjectDetails {
   std::vector<ContainerDetails> Containers;  // in the order of the listing
   std::vector<ImageDetails> Images;          // each distinct image once
   std::vector<NetworkDetails> Networks;      // the user networks the containers use
   std::vector<VolumeDetails> Volumes;        // the named volumes they use
   std::string DefaultLogDriver;              // `docker info`'s LoggingDriver; empty: unknown
 
-  bool operator==(const StackDetails&) const = default;
+  bool operator==(const ProjectDetails&) const = default;
 };
 
 }  // namespace recompose

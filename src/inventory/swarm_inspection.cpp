@@ -6,13 +6,11 @@
 #include "inventory/batch_inspection.h"
 #include "inventory/details_decoding.h"
 #include "inventory/listing.h"
-#include "inventory/service_decoding.h"
+#include "inventory/swarm_decoding.h"
 
 namespace recompose {
 
 namespace {
-
-using batch_inspection::kClient;
 
 // The non-empty lines of a client's plain output.
 Result<std::vector<std::string>> outputLines(std::string_view command, const std::string& out) {
@@ -29,7 +27,7 @@ Result<std::vector<std::string>> outputLines(std::string_view command, const std
 
 Result<bool> askSwarmManager(const CommandRunner& run) {
   std::string out;
-  if (!run(kClient, {"info", "--format", "{{json .Swarm.ControlAvailable}}"}, out).ok())
+  if (!run(kClientProgram, {"info", "--format", "{{json .Swarm.ControlAvailable}}"}, out).ok())
     return false;
   return decodeSwarmManager(out);
 }
@@ -37,7 +35,7 @@ Result<bool> askSwarmManager(const CommandRunner& run) {
 Result<std::vector<std::string>> listSwarmStacks(const CommandRunner& run) {
   constexpr std::string_view kCommand = "docker stack ls";
   std::string out;
-  if (Status ran = run(kClient, {"stack", "ls", "--format", "{{.Name}}"}, out); !ran.ok())
+  if (Status ran = run(kClientProgram, {"stack", "ls", "--format", "{{.Name}}"}, out); !ran.ok())
     return errorIn(kCommand, ran.error().message);
   return outputLines(kCommand, out);
 }
@@ -48,7 +46,7 @@ Result<SwarmStackDetails> inspectSwarmStack(const CommandRunner& run, std::strin
   std::string out;
   const std::string filter =
       "label=" + std::string(kStackNamespaceLabel) + "=" + std::string(stack);
-  if (Status ran = run(kClient, {"service", "ls", "--filter", filter, "-q"}, out); !ran.ok())
+  if (Status ran = run(kClientProgram, {"service", "ls", "--filter", filter, "-q"}, out); !ran.ok())
     return errorIn(kList, ran.error().message);
   Result<std::vector<std::string>> ids = outputLines(kList, out);
   if (!ids.ok()) return ids.error();

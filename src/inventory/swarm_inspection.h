@@ -9,8 +9,8 @@
 
 #include "base/error.h"
 #include "inventory/inventory.h"
-#include "inventory/service_details.h"
-#include "inventory/stack_inspection.h"
+#include "inventory/project_inspection.h"
+#include "inventory/swarm_details.h"
 
 namespace recompose {
 

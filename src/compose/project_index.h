@@ -20,13 +20,13 @@ struct ServiceGroup {
   std::int64_t scale = 1;             // how many replicas run
 };
 
-class StackIndex {
+class ProjectIndex {
  public:
   // Views `details`, which must outlive it. Containers of `docker-compose run` are left out.
-  StackIndex(std::string_view stack, const StackDetails& details, TextStore& store);
+  ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store);
 
   std::string_view stack() const { return stack_; }
-  const StackDetails& details() const { return details_; }
+  const ProjectDetails& details() const { return details_; }
   // Services of the compose label first, then loose containers, each in listing order.
   const std::vector<ServiceGroup>& services() const { return services_; }
   bool hasService(std::string_view key) const;
@@ -47,7 +47,7 @@ class StackIndex {
 
  private:
   std::string_view stack_;
-  const StackDetails& details_;
+  const ProjectDetails& details_;
   std::vector<ServiceGroup> services_;
   std::unordered_map<std::string_view, std::size_t> serviceByKey_;
   std::unordered_map<std::string_view, std::string_view> serviceByContainer_;  // ID and name

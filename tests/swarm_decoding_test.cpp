@@ -3,7 +3,7 @@
 // (tests/data/swarm/capture.sh) and on outputs that are broken in the ways a client or a pipe
 // can break them.
 
-#include "inventory/service_decoding.h"
+#include "inventory/swarm_decoding.h"
 
 #include "inventory/details_decoding.h"
 

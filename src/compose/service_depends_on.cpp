@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/depends_on.h"
+#include "compose/service_depends_on.h"
 
 #include <algorithm>
 #include <string>

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "compose/declarations.h"
-#include "compose/stack_defaults.h"
-#include "compose/stack_parts.h"
+#include "compose/swarm_defaults.h"
+#include "compose/swarm_parts.h"
 #include "compose/units.h"
 
 namespace recompose {

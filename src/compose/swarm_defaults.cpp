@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/stack_defaults.h"
+#include "compose/swarm_defaults.h"
 
 #include "compose/engine_defaults.h"
 

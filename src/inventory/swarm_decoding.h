@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "inventory/service_details.h"
+#include "inventory/swarm_details.h"
 
 namespace recompose {
 

@@ -26,8 +26,8 @@ struct CommandLineBudget {
 // networks they use, one `docker volume inspect` of the named volumes they use, and
 // `docker info` for the default log driver; each split only where `budget` forces it. A container
 // that is gone makes the inspection fail, and the error says so.
-Result<StackDetails> inspectStack(const CommandRunner& run,
-                                  std::span<const Container* const> containers,
-                                  const CommandLineBudget& budget);
+Result<ProjectDetails> inspectProject(const CommandRunner& run,
+                                      std::span<const Container* const> containers,
+                                      const CommandLineBudget& budget);
 
 }  // namespace recompose

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/full_export.h"
+#include "compose/recreate_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -114,7 +114,7 @@ class Stack {
     return text.ok() ? text.value() : std::string();
   }
 
-  StackDetails details;
+  ProjectDetails details;
 };
 
 const std::string kWebOnly = "services:\n  web:\n    image: shop/app:1\n";
@@ -379,9 +379,9 @@ void PrintTo(const StackCase& c, std::ostream* out) {
   *out << c.what;
 }
 
-class StackFiles : public testing::TestWithParam<StackCase> {};
+class ProjectFiles : public testing::TestWithParam<StackCase> {};
 
-TEST_P(StackFiles, WritesTheStack) {
+TEST_P(ProjectFiles, WritesTheStack) {
   Stack stack;
   GetParam().build(stack);
   EXPECT_EQ(stack.yaml(), GetParam().expected);
@@ -554,7 +554,7 @@ const StackCase kStackCases[] = {
     {"no services", [](Stack&) {}, "services: {}\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, StackFiles, testing::ValuesIn(kStackCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectFiles, testing::ValuesIn(kStackCases),
                          test_support::NameBy<&StackCase::what>());
 
 }  // namespace

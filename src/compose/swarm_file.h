@@ -6,15 +6,15 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "inventory/service_details.h"
+#include "inventory/swarm_details.h"
 
 namespace recompose {
 
 // The text of the stack file that deploys `stack` again from its services' definitions.
-Result<std::string> stackFileText(std::string_view stack, const SwarmStackDetails& details);
+Result<std::string> swarmFileText(std::string_view stack, const SwarmStackDetails& details);
 
 // Writes that text to `outputFile` at once; errors are worded as exportRecreatedStack's.
-Status exportStackFile(std::string_view stack, const SwarmStackDetails& details,
+Status exportSwarmFile(std::string_view stack, const SwarmStackDetails& details,
                        std::string_view outputFile);
 
 }  // namespace recompose

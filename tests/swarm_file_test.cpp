@@ -2,16 +2,16 @@
 // The stack file written from a captured stack's definitions (tests/data/swarm/capture.sh), and the
 // rules that decide each key.
 
-#include "compose/stack_file.h"
+#include "compose/swarm_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "compose/stack_defaults.h"
+#include "compose/swarm_defaults.h"
 #include "inventory/details_decoding.h"
-#include "inventory/service_decoding.h"
+#include "inventory/swarm_decoding.h"
 #include "swarm_data.h"
 
 namespace recompose {
@@ -27,15 +27,15 @@ SwarmStackDetails capturedStack(const std::string& stack) {
   return details;
 }
 
-TEST(StackFileTest, WritesTheCapturedStack) {
-  auto text = stackFileText("full", capturedStack("full"));
+TEST(SwarmFileTest, WritesTheCapturedStack) {
+  auto text = swarmFileText("full", capturedStack("full"));
   ASSERT_TRUE(text.ok()) << text.error().message;
   EXPECT_EQ(text.value(), test_support::swarmCapture("full-stack.yml"));
 }
 
 // The defaults table is what a minimal stack's definition holds, and such a stack's file holds
 // nothing else than its image and its network.
-TEST(StackFileTest, AMinimalStackIsTheDefaultsTable) {
+TEST(SwarmFileTest, AMinimalStackIsTheDefaultsTable) {
   const SwarmStackDetails minimal = capturedStack("minimal");
   ASSERT_EQ(minimal.Services.size(), 1u);
   const ServiceDetails& app = minimal.Services[0];
@@ -61,7 +61,7 @@ TEST(StackFileTest, AMinimalStackIsTheDefaultsTable) {
   ASSERT_EQ(minimal.Networks[0].IpamConfig.size(), 1u);
   EXPECT_TRUE(defaults::isAssignedPool(minimal.Networks[0].IpamConfig[0]));
 
-  auto text = stackFileText("minimal", minimal);
+  auto text = swarmFileText("minimal", minimal);
   ASSERT_TRUE(text.ok()) << text.error().message;
   EXPECT_EQ(text.value(),
             "networks:\n  default: {}\nservices:\n  app:\n    image: swarm/busybox:1.36\n"
@@ -70,7 +70,7 @@ TEST(StackFileTest, AMinimalStackIsTheDefaultsTable) {
 
 // What a definition can hold that the captured stack does not: each case changes one service and
 // names a line that its file must hold.
-TEST(StackFileTest, WritesWhatTheCaptureDoesNotShow) {
+TEST(SwarmFileTest, WritesWhatTheCaptureDoesNotShow) {
   struct Case {
     const char* what;
     void (*change)(ServiceDetails&);
@@ -112,7 +112,7 @@ TEST(StackFileTest, WritesWhatTheCaptureDoesNotShow) {
   for (const Case& c : cases) {
     SwarmStackDetails stack = capturedStack("minimal");
     c.change(stack.Services[0]);
-    auto text = stackFileText("minimal", stack);
+    auto text = swarmFileText("minimal", stack);
     ASSERT_TRUE(text.ok()) << text.error().message;
     EXPECT_THAT(text.value(), ::testing::HasSubstr(c.line)) << c.what << "\n" << text.value();
   }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/stack_index.h"
+#include "compose/project_index.h"
 
 #include <charconv>
 #include <limits>
@@ -37,7 +37,7 @@ bool isDigits(std::string_view text) {
 
 }  // namespace
 
-StackIndex::StackIndex(std::string_view stack, const StackDetails& details, TextStore& store)
+ProjectIndex::ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store)
     : stack_(stack), details_(details) {
   // Services first, so that a loose container named like one is the one that moves aside.
   std::vector<std::int64_t> numbers;
@@ -79,17 +79,17 @@ StackIndex::StackIndex(std::string_view stack, const StackDetails& details, Text
     volumes_.emplace(volume.Name, &volume);
 }
 
-bool StackIndex::hasService(std::string_view key) const {
+bool ProjectIndex::hasService(std::string_view key) const {
   return serviceByKey_.contains(key);
 }
 
-const ImageDetails& StackIndex::imageOf(const ContainerDetails& container) const {
+const ImageDetails& ProjectIndex::imageOf(const ContainerDetails& container) const {
   static const ImageDetails kNone;
   const auto found = images_.find(container.Image);
   return found == images_.end() ? kNone : *found->second;
 }
 
-std::optional<std::string_view> StackIndex::serviceOf(std::string_view reference) const {
+std::optional<std::string_view> ProjectIndex::serviceOf(std::string_view reference) const {
   if (reference.empty()) return std::nullopt;
   if (const auto found = serviceByContainer_.find(reference); found != serviceByContainer_.end()) {
     return found->second;
@@ -105,7 +105,7 @@ std::optional<std::string_view> StackIndex::serviceOf(std::string_view reference
   return match;
 }
 
-bool StackIndex::isComposeContainerName(std::string_view name, std::string_view service) const {
+bool ProjectIndex::isComposeContainerName(std::string_view name, std::string_view service) const {
   // docker-compose 1.x strips leading "-" and "_" from the project in container names.
   std::string_view stripped = stack_;
   while (!stripped.empty() && (stripped.front() == '-' || stripped.front() == '_'))
@@ -122,12 +122,12 @@ bool StackIndex::isComposeContainerName(std::string_view name, std::string_view 
   return false;
 }
 
-const NetworkDetails* StackIndex::network(std::string_view nameOrId) const {
+const NetworkDetails* ProjectIndex::network(std::string_view nameOrId) const {
   const auto found = networks_.find(nameOrId);
   return found == networks_.end() ? nullptr : found->second;
 }
 
-const VolumeDetails* StackIndex::volume(std::string_view name) const {
+const VolumeDetails* ProjectIndex::volume(std::string_view name) const {
   const auto found = volumes_.find(name);
   return found == volumes_.end() ? nullptr : found->second;
 }

@@ -12,15 +12,10 @@
 namespace recompose {
 
 // The text of the compose file that recreates `stack` from its inspections.
-Result<std::string> recreateComposeText(std::string_view stack, const StackDetails& details);
+Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details);
 
 // Writes that text to `outputFile` at once; errors are worded as exportStackToComposeFile's.
-Status exportRecreatedStack(std::string_view stack, const StackDetails& details,
+Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile);
-
-// Writes `text`, a file generated for `stack`, to `outputFile` at once, or reports why it could
-// not be generated.
-Status writeGeneratedFile(std::string_view stack, const Result<std::string>& text,
-                          std::string_view outputFile);
 
 }  // namespace recompose

@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/stack_file.h"
-
-#include <new>
-#include <utility>
-
+// What a swarm stack's services use beside themselves: its networks, volumes, secrets and configs,
+// each declared once, as the stack created it or as external.
 #include "compose/declarations.h"
-#include "compose/full_export.h"
-#include "compose/stack_defaults.h"
-#include "compose/stack_parts.h"
+#include "compose/swarm_defaults.h"
+#include "compose/swarm_parts.h"
 #include "inventory/inventory.h"
 
 namespace recompose {
 
 namespace {
-
-// `docker stack deploy` refuses a file without a version (Debian's 20.10 client reads it as
-// 1.0); 3.8 is the last one that it knows.
-constexpr std::string_view kVersion = "3.8";
 
 std::string_view labelOf(const TextMap& labels, std::string_view key) {
   const auto found = labels.find(key);
@@ -35,14 +27,14 @@ bool isStackLabel(std::string_view key) {
   return key.starts_with("com.docker.stack.");
 }
 
-StackResources::StackResources(std::string_view stack, const SwarmStackDetails& details,
+SwarmResources::SwarmResources(std::string_view stack, const SwarmStackDetails& details,
                                TextStore& store)
     : stack_(stack), store_(store) {
   for (const NetworkDetails& network : details.Networks)
     networkById_.emplace(network.Id, &network);
 }
 
-std::string_view StackResources::use(Declarations& table, std::string_view name, bool created,
+std::string_view SwarmResources::use(Declarations& table, std::string_view name, bool created,
                                      const auto& settings) {
   if (const auto found = table.keys.find(name); found != table.keys.end()) return found->second;
   const std::string_view key = created ? withoutNamespace(name, stack_) : name;
@@ -57,7 +49,7 @@ std::string_view StackResources::use(Declarations& table, std::string_view name,
   return key;
 }
 
-std::string_view StackResources::useNetwork(std::string_view id) {
+std::string_view SwarmResources::useNetwork(std::string_view id) {
   const auto found = networkById_.find(id);
   if (found == networkById_.end()) return {};
   const NetworkDetails& network = *found->second;
@@ -75,7 +67,7 @@ std::string_view StackResources::useNetwork(std::string_view id) {
   return key;
 }
 
-std::string_view StackResources::useVolume(const MountRequest& mount) {
+std::string_view SwarmResources::useVolume(const MountRequest& mount) {
   const bool created = labelOf(mount.VolumeLabels, kStackNamespaceLabel) == stack_;
   return use(volumes_, mount.Source, created, [&mount](MappingBuilder& out) {
     // An empty driver and "local" are told apart in the definition, so the file keeps which it was.
@@ -85,41 +77,12 @@ std::string_view StackResources::useVolume(const MountRequest& mount) {
   });
 }
 
-std::string_view StackResources::useSecret(std::string_view name) {
+std::string_view SwarmResources::useSecret(std::string_view name) {
   return use(secrets_, name, false, [](MappingBuilder&) {});
 }
 
-std::string_view StackResources::useConfig(std::string_view name) {
+std::string_view SwarmResources::useConfig(std::string_view name) {
   return use(configs_, name, false, [](MappingBuilder&) {});
-}
-
-Result<std::string> stackFileText(std::string_view stack, const SwarmStackDetails& details) {
-  try {
-    TextStore store;
-    StackResources resources(stack, details, store);
-    YamlMapping services;
-    services.reserve(details.Services.size());
-    for (const ServiceDetails& service : details.Services) {
-      services.push_back(
-          {withoutNamespace(service.Name, stack), {buildStackService(service, resources, store)}});
-    }
-    YamlMapping root;
-    root.push_back({"version", {YamlText{kVersion}}});
-    root.push_back({"services", {std::move(services)}});
-    for (auto [key, entries] :
-         {std::pair{"networks", resources.networks()}, std::pair{"volumes", resources.volumes()},
-          std::pair{"secrets", resources.secrets()}, std::pair{"configs", resources.configs()}}) {
-      if (!entries.empty()) root.push_back({key, {std::move(entries)}});
-    }
-    return writeYaml(root);
-  } catch (const std::bad_alloc&) {
-    return Error{"out of memory"};
-  }
-}
-
-Status exportStackFile(std::string_view stack, const SwarmStackDetails& details,
-                       std::string_view outputFile) {
-  return writeGeneratedFile(stack, stackFileText(stack, details), outputFile);
 }
 
 }  // namespace recompose

@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/full_export.h"
+#include "compose/recreate_file.h"
 
 #include <new>
 #include <utility>
 
+#include "compose/generated_file.h"
+#include "compose/project_index.h"
 #include "compose/service_builder.h"
-#include "compose/stack_index.h"
 #include "compose/text_store.h"
 #include "compose/top_level.h"
-#include "platform/file_output.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {
 
-Result<std::string> recreateComposeText(std::string_view stack, const StackDetails& details) {
+Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
   try {
     TextStore store;
-    const StackIndex index(stack, details, store);
+    const ProjectIndex index(stack, details, store);
     TopLevel top(index, store);
     YamlMapping services;
     services.reserve(index.services().size());
@@ -36,18 +36,7 @@ Result<std::string> recreateComposeText(std::string_view stack, const StackDetai
   }
 }
 
-Status writeGeneratedFile(std::string_view stack, const Result<std::string>& text,
-                          std::string_view outputFile) {
-  if (!text.ok()) {
-    return errorIn("error generating YAML for stack " + std::string(stack), text.error().message);
-  }
-  if (Status written = writeWholeFile(std::string(outputFile), text.value()); !written.ok()) {
-    return errorIn("error writing to file " + std::string(outputFile), written.error().message);
-  }
-  return {};
-}
-
-Status exportRecreatedStack(std::string_view stack, const StackDetails& details,
+Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile) {
   return writeGeneratedFile(stack, recreateComposeText(stack, details), outputFile);
 }

@@ -9,7 +9,7 @@
 
 #include "compose/mapping_builder.h"
 #include "compose/text_store.h"
-#include "inventory/service_details.h"
+#include "inventory/swarm_details.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {
@@ -24,9 +24,9 @@ bool isStackLabel(std::string_view key);
 // The top level's declarations, each made when a service first uses it. What the stack created
 // is declared under its key with its settings; every other network or volume, and every secret
 // and config (their contents cannot be read back), is external under its own name.
-class StackResources {
+class SwarmResources {
  public:
-  StackResources(std::string_view stack, const SwarmStackDetails& details, TextStore& store);
+  SwarmResources(std::string_view stack, const SwarmStackDetails& details, TextStore& store);
 
   std::string_view stack() const { return stack_; }
   // The key of the network with this ID; empty for one the manager did not describe.
@@ -60,7 +60,7 @@ class StackResources {
 void addDeployKeys(const ServiceDetails& service, MappingBuilder& out);
 
 // One service of the file.
-YamlMapping buildStackService(const ServiceDetails& service, StackResources& resources,
+YamlMapping buildSwarmService(const ServiceDetails& service, SwarmResources& resources,
                               TextStore& store);
 
 }  // namespace recompose

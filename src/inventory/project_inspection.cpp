@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "inventory/stack_inspection.h"
+#include "inventory/project_inspection.h"
 
 #include <cstddef>
 #include <string>
@@ -31,10 +31,10 @@ bool hasOwnNetworks(const ContainerDetails& container) {
 
 }  // namespace
 
-Result<StackDetails> inspectStack(const CommandRunner& run,
-                                  std::span<const Container* const> containers,
-                                  const CommandLineBudget& budget) {
-  StackDetails stack;
+Result<ProjectDetails> inspectProject(const CommandRunner& run,
+                                      std::span<const Container* const> containers,
+                                      const CommandLineBudget& budget) {
+  ProjectDetails stack;
 
   std::vector<std::string> ids;
   ids.reserve(containers.size());
@@ -96,7 +96,7 @@ Result<StackDetails> inspectStack(const CommandRunner& run,
   // podman's info has no such field and fails its template: the default stays unknown (empty),
   // and every container's log driver is then its own.
   std::string out;
-  if (run(batch_inspection::kClient, {"info", "--format", "{{json .LoggingDriver}}"}, out).ok()) {
+  if (run(kClientProgram, {"info", "--format", "{{json .LoggingDriver}}"}, out).ok()) {
     Result<std::string> driver = decodeLogDriver(out);
     if (!driver.ok()) return driver.error();
     stack.DefaultLogDriver = std::move(driver.value());

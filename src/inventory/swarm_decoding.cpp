@@ -2,7 +2,7 @@
 // `docker service inspect`: a swarm service's definition; and the manager question of
 // `docker info`.
 
-#include "inventory/service_decoding.h"
+#include "inventory/swarm_decoding.h"
 
 #include "inventory/json_fields.h"
 

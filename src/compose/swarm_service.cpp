@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "compose/declarations.h"
-#include "compose/stack_defaults.h"
-#include "compose/stack_parts.h"
+#include "compose/swarm_defaults.h"
+#include "compose/swarm_parts.h"
 #include "compose/units.h"
 
 namespace recompose {
@@ -83,7 +83,7 @@ void addPorts(const ServiceDetails& service, MappingBuilder& out) {
 }
 
 // Aliases less the service's own key, which the deploy adds to every network.
-void addNetworks(const ServiceDetails& service, std::string_view key, StackResources& resources,
+void addNetworks(const ServiceDetails& service, std::string_view key, SwarmResources& resources,
                  MappingBuilder& out) {
   MappingBuilder networks(out.store());
   std::vector<std::string> names;
@@ -111,7 +111,7 @@ void addNetworks(const ServiceDetails& service, std::string_view key, StackResou
   }
 }
 
-void addVolumes(const ServiceDetails& service, StackResources& resources, MappingBuilder& out) {
+void addVolumes(const ServiceDetails& service, SwarmResources& resources, MappingBuilder& out) {
   YamlSequence volumes;
   for (const MountRequest& mount : service.Mounts) {
     MappingBuilder entry(out.store());
@@ -129,7 +129,7 @@ void addVolumes(const ServiceDetails& service, StackResources& resources, Mappin
 
 // Their contents cannot be read back: the file names them, and they must exist before a deploy.
 void addFiles(std::string_view key, const std::vector<ServiceFileReference>& files,
-              StackResources& resources, std::string_view (StackResources::*use)(std::string_view),
+              SwarmResources& resources, std::string_view (SwarmResources::*use)(std::string_view),
               MappingBuilder& out) {
   YamlSequence entries;
   for (const ServiceFileReference& file : files) {
@@ -146,7 +146,7 @@ void addFiles(std::string_view key, const std::vector<ServiceFileReference>& fil
 
 }  // namespace
 
-YamlMapping buildStackService(const ServiceDetails& service, StackResources& resources,
+YamlMapping buildSwarmService(const ServiceDetails& service, SwarmResources& resources,
                               TextStore& store) {
   MappingBuilder out(store);
   const std::string_view key = withoutNamespace(service.Name, resources.stack());
@@ -154,8 +154,8 @@ YamlMapping buildStackService(const ServiceDetails& service, StackResources& res
   addPorts(service, out);
   addNetworks(service, key, resources, out);
   addVolumes(service, resources, out);
-  addFiles("secrets", service.Secrets, resources, &StackResources::useSecret, out);
-  addFiles("configs", service.Configs, resources, &StackResources::useConfig, out);
+  addFiles("secrets", service.Secrets, resources, &SwarmResources::useSecret, out);
+  addFiles("configs", service.Configs, resources, &SwarmResources::useConfig, out);
   addDeployKeys(service, out);
   return out.take();
 }
