@@ -106,6 +106,8 @@ TEST(SwarmFileTest, WritesWhatTheCaptureDoesNotShow) {
       {"an awkward ratio reads back exact",
        [](ServiceDetails& s) { s.UpdateConfig.MaxFailureRatio = 0.1 + 0.2; },
        "        max_failure_ratio: 0.30000000000000004\n"},
+      {"a service scaled to zero", [](ServiceDetails& s) { s.Replicas = 0; },
+       "      replicas: 0\n"},
       {"a value's $ is doubled", [](ServiceDetails& s) { s.Dir = "/srv/$HOME"; },
        "    working_dir: /srv/$$HOME\n"},
   };
