@@ -41,6 +41,7 @@ TEST(SwarmFileTest, AMinimalStackIsTheDefaultsTable) {
   const ServiceDetails& app = minimal.Services[0];
   namespace defaults = stack_default;
   EXPECT_FALSE(app.Global);
+  EXPECT_FALSE(app.OpenStdin);
   EXPECT_EQ(app.Replicas, defaults::kReplicas);
   EXPECT_EQ(app.EndpointMode, defaults::kEndpointMode);
   EXPECT_EQ(app.StopGracePeriod, defaults::kStopGracePeriod);
