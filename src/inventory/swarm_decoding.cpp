@@ -132,13 +132,4 @@ Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output
                                                   first, decodeService);
 }
 
-Result<bool> decodeSwarmManager(std::string_view output) {
-  constexpr std::string_view kCommand = "docker info";
-  const Result<json_fields::Json> value = json_fields::parseValue(output);
-  if (!value.ok()) return errorIn(kCommand, value.error().message);
-  if (!value.value().is_boolean())
-    return errorIn(kCommand, "Swarm.ControlAvailable is not a boolean");
-  return value.value().get<bool>();
-}
-
 }  // namespace recompose

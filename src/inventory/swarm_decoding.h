@@ -17,7 +17,4 @@ namespace recompose {
 Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output,
                                                          std::size_t first = 1);
 
-// `docker info --format '{{json .Swarm.ControlAvailable}}'`: one JSON boolean, true on a manager.
-Result<bool> decodeSwarmManager(std::string_view output);
-
 }  // namespace recompose

@@ -101,4 +101,4 @@ images=$(docker inspect --format '{{.Image}}' $ids | awk '!seen[$0]++')
 docker image inspect $images >"$here/engine-images.json"
 docker network inspect capture_back capture_internal capture_plain bridge >"$here/engine-networks.json"
 docker volume inspect capture_data capture_tmp >"$here/engine-volumes.json"
-docker info --format '{{json .LoggingDriver}}' >"$here/engine-logdriver.json"
+docker info --format '{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},"LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}}}' >"$here/engine-info.json"
