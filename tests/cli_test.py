@@ -229,8 +229,10 @@ class CliTest(RunChecks, unittest.TestCase):
             return [*EMULATOR, "-0", argv0 or PROGRAM, PROGRAM, *args], EMULATOR[0]
         return [argv0 or PROGRAM, *args], PROGRAM
 
-    def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None):
-        """Runs the program with the fake docker playing `scenario`; `env` is added last."""
+    def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None,
+                    stdout=None):
+        """Runs the program with the fake docker playing `scenario`; `env` is added last.
+        `stdout`, an open file, takes the program's standard output in place of a pipe."""
         scenario_path = self.path_in("scenario")
         log_path = self.path_in("calls.log")
         if os.path.exists(log_path):
@@ -242,8 +244,10 @@ class CliTest(RunChecks, unittest.TestCase):
         self.set_search_path(environment, path)
         environment.update(env or {})
         argv, executable = self.command(args, argv0)
+        outputs = (dict(stdout=stdout, stderr=subprocess.PIPE) if stdout else
+                   dict(capture_output=True))
         process = subprocess.run(argv, executable=executable, env=environment,
-                                 cwd=cwd or self.dir, capture_output=True, timeout=120)
+                                 cwd=cwd or self.dir, timeout=120, **outputs)
         return Run(process, log_path)
 
     def assertListing(self, run, expected):
@@ -667,6 +671,15 @@ class FullExportTest(CliTest):
                          (self.SHOP_FILE, success_line(self.SHOP, b"-"), 0))
         self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
         self.assertEqual(run.calls, self.shop_calls())
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "a device that is always full")
+    def test_a_failed_write_to_standard_output_ends_the_run_without_the_success_line(self):
+        with open("/dev/full", "wb") as full:
+            run = self.run_program(["-full", "-s", "shop", "-o", "-"],
+                                   full_scenario("recreate-shop"), stdout=full)
+        run.stdout = b""
+        self.assertFatal(run, b"Error exporting stack shop: error writing to standard output: "
+                              b"No space left on device")
 
     def test_without_full_a_dash_stays_a_file_name(self):
         run = self.run_program(["-s", "shop", "-o", "-"], ps(b"c1 web nginx shop") + [ANY_INSPECTION])

@@ -21,7 +21,8 @@ Status writeRecreatedFile(std::string_view stack, const Result<std::string>& tex
                           std::string_view outputFile) {
   if (outputFile != kStandardOutputName || !text.ok())
     return writeGeneratedFile(stack, text, outputFile);
-  writeStdout(text.value());
+  if (Status written = writeStdoutWhole(text.value()); !written.ok())
+    return errorIn("error writing to standard output", written.error().message);
   return {};
 }
 
