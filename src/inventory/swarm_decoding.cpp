@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// `docker service inspect`: a swarm service's definition; and the manager question of
-// `docker info`.
+// `docker service inspect`: a swarm service's definition.
 
 #include "inventory/swarm_decoding.h"
 
