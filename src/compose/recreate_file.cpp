@@ -38,7 +38,7 @@ Result<std::string> recreateComposeText(std::string_view stack, const ProjectDet
 
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile) {
-  return writeGeneratedFile(stack, recreateComposeText(stack, details), outputFile);
+  return writeRecreatedFile(stack, recreateComposeText(stack, details), outputFile);
 }
 
 }  // namespace recompose

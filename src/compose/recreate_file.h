@@ -14,7 +14,8 @@ namespace recompose {
 // The text of the compose file that recreates `stack` from its inspections.
 Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details);
 
-// Writes that text to `outputFile` at once; errors are worded as exportStackToComposeFile's.
+// Writes that text to `outputFile` at once, or to standard output for "-" (writeRecreatedFile);
+// errors are worded as exportStackToComposeFile's.
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile);
 
