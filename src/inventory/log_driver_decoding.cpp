@@ -2,16 +2,19 @@
 // `docker info`'s default log driver, printed by its template as one JSON string.
 
 #include "inventory/details_decoding.h"
-#include "inventory/json_fields.h"
+#include "json/json_fields.h"
 
 namespace recompose {
 
 Result<std::string> decodeLogDriver(std::string_view output) {
   constexpr std::string_view kCommand = "docker info";
-  const Result<json_fields::Json> value = json_fields::parseValue(output);
-  if (!value.ok()) return errorIn(kCommand, value.error().message);
-  if (!value.value().is_string()) return errorIn(kCommand, "LoggingDriver is not a string");
-  return value.value().get<std::string>();
+  json_fields::Document value;
+  if (Status read = json_fields::readOutput(kCommand, output, value); !read.ok())
+    return read.error();
+  const json_fields::Node& root = value.nodes[0];
+  if (root.type != json_fields::Node::Type::string)
+    return errorIn(kCommand, "LoggingDriver is not a string");
+  return std::string(root.text);
 }
 
 }  // namespace recompose

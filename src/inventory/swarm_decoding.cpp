@@ -4,7 +4,7 @@
 
 #include "inventory/swarm_decoding.h"
 
-#include "inventory/json_fields.h"
+#include "inventory/details_fields.h"
 
 namespace recompose {
 
@@ -55,10 +55,10 @@ void decodeContainerSpec(const Fields& definition, ServiceDetails& service) {
   definition.boolean("TTY", service.TTY);
   definition.boolean("ReadOnly", service.ReadOnly);
   definition.objects("Mounts", [&](const Fields& item) {
-    json_fields::decodeMountRequest(item, service.Mounts.emplace_back());
+    decodeMountRequest(item, service.Mounts.emplace_back());
   });
   definition.integer("StopGracePeriod", service.StopGracePeriod);
-  definition.healthcheck("Healthcheck", service.Healthcheck);
+  readHealthcheck(definition, "Healthcheck", service.Healthcheck);
   definition.texts("Hosts", service.Hosts);
   const Fields dns = definition.object("DNSConfig");
   dns.texts("Nameservers", service.Nameservers);
@@ -134,11 +134,13 @@ Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output
 
 Result<bool> decodeSwarmManager(std::string_view output) {
   constexpr std::string_view kCommand = "docker info";
-  const Result<json_fields::Json> value = json_fields::parseValue(output);
-  if (!value.ok()) return errorIn(kCommand, value.error().message);
-  if (!value.value().is_boolean())
+  json_fields::Document value;
+  if (Status read = json_fields::readOutput(kCommand, output, value); !read.ok())
+    return read.error();
+  const json_fields::Node& root = value.nodes[0];
+  if (root.type != json_fields::Node::Type::boolean)
     return errorIn(kCommand, "Swarm.ControlAvailable is not a boolean");
-  return value.value().get<bool>();
+  return root.flag;
 }
 
 }  // namespace recompose
