@@ -32,16 +32,20 @@ const Node* Fields::find(std::string_view key) const {
   if (faulted()) return nullptr;
   const Node* found = lookup(key);
   if (!found) {
-    // A member that the object was built without would read as absent: a decoder and its list of
-    // members that disagree are a fault on any input, not only on one that lacks the member.
-    const std::span<const Member> kept = document_->membersKept(object_);
-    if (!kept.empty() && std::none_of(kept.begin(), kept.end(),
-                                      [&](const Member& member) { return member.key == key; }))
-      fail(key, "is read but not in the decoder's list of members");
+    checkKept(key);
     return nullptr;
   }
   if (found->type == Node::Type::null) return nullptr;
   return found;
+}
+
+// A member that the object was built without would read as absent: a decoder and its list of
+// members that disagree are a fault on any input, not only on one that lacks the member.
+void Fields::checkKept(std::string_view key) const {
+  const std::span<const Member> kept = document_->membersKept(object_);
+  if (!kept.empty() && std::none_of(kept.begin(), kept.end(),
+                                    [&](const Member& member) { return member.key == key; }))
+    fail(key, "is read but not in the decoder's list of members");
 }
 
 const Node* Fields::arrayAt(std::string_view key) const {

@@ -119,6 +119,8 @@ class Fields {
   const Node* lookup(std::string_view key) const;
   // The value at `key`, or null when it is absent, null, or nothing is read any more.
   const Node* find(std::string_view key) const;
+  // Records the fault of reading `key` where the object was built without it.
+  [[gnu::cold]] void checkKept(std::string_view key) const;
   const Node* arrayAt(std::string_view key) const;
   const Node* objectAt(std::string_view key) const;
   void appendPath(std::string& path) const;

@@ -189,7 +189,7 @@ bool ArrayReader::value(bool build, std::span<const Member> keep, std::size_t de
 // Checks the array or object at the reader's place without building it, level after level in one
 // loop, with no call per level: what is not built may nest as deep as the text goes.
 bool ArrayReader::skip() {
-  std::vector<bool>& open = open_;  // the levels open, true for an object
+  std::string& open = open_;  // the closing bracket of each level open
   open.clear();
   // After an object's opening brace or comma: the key, its colon, and the blanks up to the value.
   const auto key = [&] {
@@ -204,14 +204,14 @@ bool ArrayReader::skip() {
     // A value begins here.
     if (at_ == end_) return false;
     if (*at_ == '{' || *at_ == '[') {
-      const bool isObject = *at_ == '{';
+      const char close = *at_ == '{' ? '}' : ']';
       ++at_;
       skipBlanks();
-      if (at_ < end_ && *at_ == (isObject ? '}' : ']')) {
+      if (at_ < end_ && *at_ == close) {
         ++at_;
       } else {
-        open.push_back(isObject);
-        if (isObject && !key()) return false;
+        open.push_back(close);
+        if (close == '}' && !key()) return false;
         continue;
       }
     } else if (!value(false, {}, 0)) {
@@ -225,10 +225,10 @@ bool ArrayReader::skip() {
       if (*at_ == ',') {
         ++at_;
         skipBlanks();
-        if (open.back() && !key()) return false;
+        if (open.back() == '}' && !key()) return false;
         break;
       }
-      if (*at_ != (open.back() ? '}' : ']')) return false;
+      if (*at_ != open.back()) return false;
       ++at_;
       open.pop_back();
     }
@@ -461,12 +461,13 @@ bool ArrayReader::number(Node* out) {
   if (*at_ == '0') {
     ++at_;
   } else if (*at_ >= '1' && *at_ <= '9') {
+    const char* const digits = at_;
     for (; at_ < end_ && isDigit(*at_); ++at_) {
       const auto digit = static_cast<std::uint64_t>(*at_ - '0');
       if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) whole = false;
       magnitude = magnitude * 10 + digit;
-      ++scale;
     }
+    scale = at_ - digits;
   } else {
     return false;
   }

@@ -147,7 +147,7 @@ class ArrayReader {
   std::string_view element_;
   Document* document_ = nullptr;
   std::vector<std::uint32_t> members_;  // scratch for closeObject
-  std::vector<bool> open_;              // scratch for skip
+  std::string open_;                    // scratch for skip
 };
 
 // Reads the one JSON value that a whole text holds into `document`, all of it built (or, as in
