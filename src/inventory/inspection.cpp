@@ -33,9 +33,10 @@ constexpr std::array<bool, 256> kStandsForItself = [] {
 
 namespace inspection_decoder {
 
-// The client's output is nearly always this simple, and reading it directly takes about a sixth of
-// the instructions that the general parser does. Any output it does not take, however close, goes
-// whole to the general decoder, so results and error texts never depend on the path taken.
+// The client's output is nearly always this simple, and reading it directly takes fewer
+// instructions than the JSON reader's checks and nodes. Any output it does not take, however
+// close, goes whole to the general decoder, so results and error texts never depend on the path
+// taken.
 std::optional<Inspection> decodePlain(std::string_view output) {
   std::size_t at = 0;
   auto eat = [&](std::string_view token) {
