@@ -187,8 +187,10 @@ void decodeContainer(const Fields& element, ContainerDetails& c) {
   });
 }
 
-// The members that decodeContainer reads: the rest (State, GraphDriver, the paths of the files
-// the engine keeps, NetworkSettings beside its Networks, ...) is some 40% of the text.
+// The members that decodeContainer reads, the only ones built: the rest (State, GraphDriver, the
+// paths of the files the engine keeps, NetworkSettings beside its Networks, ...) is some 40% of
+// the text, only checked. A member read but missing here is a fault on every container decoded
+// (json_fields::Fields), so that no decoding test passes with the list behind the decoder.
 constexpr json_fields::Member kNetworkSettings[] = {{"Networks"}};
 constexpr json_fields::Member kContainerMembers[] = {{"Id"},
                                                      {"Name"},
