@@ -125,8 +125,9 @@ TEST(JsonReader, GivesTheLibrarysVerdictAndValues) {
       "[{\"unread\":1e400}]",
       "[1e-400, -1e-400, 4.9e-324, 2.2250738585072014e-308, 0.1, 0.30000000000000004]",
       "[0e99999, 0.000e-99999, 1E+2, 1e+0, -0.0, 123456789012345678901234567890]",
-      "[" + std::string(400, '9') + "]",
-      "[0." + std::string(400, '0') + "1]",
+      // Appended piece by piece: GCC 12 wrongly warns of an overlap in "..." + std::string.
+      std::string("[").append(400, '9').append("]"),
+      std::string("[0.").append(400, '0').append("1]"),
       "[{\"MaxFailureRatio\": 0.25, \"Delay\": 5e9}]",
       // Faults a reader could let through: a lone low surrogate, two high ones, a control
       // character at each place in a word of the 8-byte scan (below), a fraction without digits
