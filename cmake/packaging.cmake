@@ -124,4 +124,8 @@ else()
   endif()
 endif()
 
+# cpack packs what the build made and builds nothing: the package tests run it on the build that
+# the other tests are running, and a cpack that first brought the build up to date would relink
+# their programs under them whenever a source had changed since the build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)

@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fuzzes the YAML writer by reading its output back with libyaml's parser: every text must come
 // back as the same bytes (Base64-decoded under !!binary, which only texts that are not UTF-8 take),
-// integers and booleans plain as themselves, a number plain exactly when it is a plain decimal,
-// the structure must match, and the keys of every mapping must stand in natural key order.
+// integers and booleans plain as themselves, a number as its text, standing plain only where a
+// YAML 1.1 and a YAML 1.2 reader both read it as the same decimal (or both as a text), and plain
+// wherever it is a decimal in the one form that every reader takes alike; the structure must
+// match, and the keys of every mapping must stand in natural key order.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <yaml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -116,30 +121,48 @@ YamlNode viewOf(const Tree& tree) {
   return YamlNode{std::move(mapping)};
 }
 
-// A decimal that every YAML reader takes as the same number: no leading zero, no "_", an exponent
-// only after a fraction and with its sign.
-bool isPlainDecimal(std::string_view text) {
-  std::size_t pos = 0;
-  auto digits = [&] {
-    const std::size_t start = pos;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
-      ++pos;
-    return pos - start;
-  };
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-  const std::size_t start = pos;
-  const std::size_t whole = digits();
-  if (whole == 0 || (whole > 1 && text[start] == '0')) return false;
-  if (pos < text.size() && text[pos] == '.') {
-    ++pos;
-    if (digits() == 0) return false;
-    if (pos + 1 < text.size() && (text[pos] == 'e' || text[pos] == 'E') &&
-        (text[pos + 1] == '+' || text[pos + 1] == '-')) {
-      pos += 2;
-      if (digits() == 0) return false;
-    }
+// How a reader resolves a plain scalar that may be a number, by its schema's regular expressions,
+// apart from the writer's own scanner: a text, a decimal (a number that every reader of either
+// version takes as the value its digits say), or a number in another form (octal, hexadecimal,
+// base 60, with "_", infinite, not a number), which readers of the other version read otherwise.
+enum class Read { kText, kDecimal, kOther };
+
+bool finite(const std::string& decimal) {
+  return std::isfinite(std::strtod(decimal.c_str(), nullptr));
+}
+
+// YAML 1.1's int and float types, as PyYAML's resolver has them; the integers are exact.
+Read readYaml11(const std::string& text) {
+  static const std::regex kDecimalInt("[-+]?(0|[1-9][0-9_]*)");
+  static const std::regex kDecimalFloat(
+      "[-+]?[0-9][0-9_]*\\.[0-9_]*([eE][-+][0-9]+)?|\\.[0-9_]+([eE][-+][0-9]+)?");
+  static const std::regex kOther(
+      "[-+]?0b[0-1_]+|[-+]?0[0-7_]+|[-+]?0x[0-9a-fA-F_]+|[-+]?[1-9][0-9_]*(:[0-5]?[0-9])+|"
+      "[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\\.[0-9_]*|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)");
+  const bool underscore = text.find('_') != std::string::npos;
+  if (std::regex_match(text, kDecimalInt)) return underscore ? Read::kOther : Read::kDecimal;
+  if (std::regex_match(text, kDecimalFloat)) {
+    return underscore || !finite(text) ? Read::kOther : Read::kDecimal;
   }
-  return pos == text.size();
+  return std::regex_match(text, kOther) ? Read::kOther : Read::kText;
+}
+
+// YAML 1.2's core schema. A decimal beyond a double's range stays a text, as in Go's YAML reader,
+// which compose uses.
+Read readYaml12(const std::string& text) {
+  static const std::regex kDecimal(
+      "[-+]?[0-9]+|[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?");
+  static const std::regex kOther("0o[0-7]+|0x[0-9a-fA-F]+|[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)");
+  if (std::regex_match(text, kDecimal)) return finite(text) ? Read::kDecimal : Read::kText;
+  return std::regex_match(text, kOther) ? Read::kOther : Read::kText;
+}
+
+// The one form of a decimal that both versions' readers take alike, in range: no sign but "-" or
+// "+", no leading zero, no "_", a fraction with digits on both sides of the point, an exponent
+// only after a fraction and with its sign.
+bool isCanonicalDecimal(const std::string& text) {
+  static const std::regex kCanonical("[-+]?(0|[1-9][0-9]*)(\\.[0-9]+([eE][-+][0-9]+)?)?");
+  return std::regex_match(text, kCanonical) && finite(text);
 }
 
 std::optional<std::string> base64Decode(std::string_view encoded) {
@@ -282,11 +305,23 @@ void readValue(Reader& reader, const Tree& expected) {
   } else if (expected.kind == Tree::kBool) {
     reader.check(reader.plain() == (expected.boolean ? "true" : "false"), "a boolean stands plain");
   } else if (expected.kind == Tree::kNumber) {
-    if (isPlainDecimal(expected.text)) {
-      reader.check(reader.plain() == expected.text, "a plain decimal stands plain");
-    } else {
-      reader.check(reader.scalar() == expected.text, "another number comes back as its text");
+    // A plain scalar's bytes as they stand: scalar() would refuse a plain one that reads as a
+    // number, which is what a number may be.
+    const std::optional<std::string> standing = reader.plain();
+    const bool plain = standing.has_value();
+    reader.check((plain ? *standing : reader.scalar()) == expected.text,
+                 "a number comes back as its text");
+    if (plain) {
+      // A form that one version reads as another kind of number (octal, base 60, with "_", out
+      // of range) is the text rules' matter (implicit_type.h), which bind the writer to one
+      // reader's choices.
+      reader.check((readYaml11(expected.text) == Read::kDecimal) ==
+                       (readYaml12(expected.text) == Read::kDecimal),
+                   "a number stands plain only where both versions read it as the same decimal, "
+                   "or neither as one");
     }
+    reader.check(plain || !isCanonicalDecimal(expected.text),
+                 "a decimal in the form that every reader takes alike stands plain");
   } else if (expected.kind == Tree::kSequence) {
     reader.check(type == YAML_SEQUENCE_START_EVENT, "a sequence reads back as a sequence");
     for (const Tree& item : expected.sequence)

@@ -382,6 +382,15 @@ class FullOptionTest(CliTest):
 
 
 class ListingTest(CliTest):
+    def test_passes_the_templates_to_docker_byte_for_byte(self):
+        # The templates are an interface: what the client gets must be this file's copies, the
+        # only ones in the tests, exactly.
+        run = self.run_program([], ps(b"c1 web nginx shop") + [ANY_INSPECTION])
+        self.assertListing(run, listing(b"shop"))
+        self.assertEqual([call[:3] for call in run.calls],
+                         [[b"ps", b"--format", LISTING_TEMPLATE],
+                          [b"inspect", b"--format", INSPECTION_TEMPLATE]])
+
     def test_no_containers(self):
         run = self.run_program()
         self.assertListing(run, NONE_FOUND)

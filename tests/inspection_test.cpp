@@ -20,12 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-TEST(InspectionTemplate, IsPassedAsWritten) {
-  EXPECT_EQ(kInspectionTemplate,
-            "[{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},"
-            "{{json $key}}{{end}}]");
-}
-
 TEST(DecodeInspection, KeepsEnvironmentEntriesWhole) {
   auto inspection = decodeInspection(
       "c1", R"([["JAVA_OPTS=-Xms1m  -Xmx2m","MOTD=line1\nline2","Q=\"a\" \u003cb\u003e"],)"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "inventory/inspection.h"
 #include "inventory/listing.h"
 #include "platform/process.h"
 #include "platform/text_windows.h"
@@ -247,7 +248,7 @@ TEST_F(ProcessTest, ArgumentsReachAProgramThroughABatchFileUnchanged) {
       R"(trailing\)",
       "caf\xc3\xa9",
       std::string(kListingTemplate),
-      R"([{{json .Config.Env}}{{range $key, $value := .NetworkSettings.Networks}},{{json $key}}{{end}}])",
+      std::string(kInspectionTemplate),
       R"(a"b"c)",
       "c1",
   };

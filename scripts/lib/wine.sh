@@ -14,6 +14,9 @@ wineserver=/usr/lib/wine/wineserver
 
 case ${1:-} in
 start)
+  # The server runs in the prefix's folder, which a run whose tests were listed before (and whose
+  # last stop removed it) does not have yet.
+  mkdir -p "$WINEPREFIX"
   # Its output goes nowhere: ctest would wait for the server to close the test's own.
   "$wineserver" --persistent=60 </dev/null >/dev/null 2>&1
   # The first listing of the tests has made the prefix, unless there was none to list. wineboot

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """The base of the tests against a private Docker engine or rootful podman, which the CTest
-fixture tests/lib/engine-fixture starts before them and stops after them.
+fixture tests/lib/engine-fixture starts before them and stops after them, and the one main() of
+every test module on a fixture's engines (tests/swarm's too).
 
 A test module ends with `engine_case.main()` and runs as
   TEST.py PROGRAM STATE_DIR [unittest options]
@@ -16,12 +17,16 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder)
+                for folder in ("", "lib")]
 import cli_test  # noqa: E402
 import expected  # noqa: E402
+import test_groups  # noqa: E402
 
 SKIP_CODE = 77
+# The fixture's state folder and what it wrote there (read_state), once main() has read them.
 STATE_DIR = ""
+STATE = {}
 DEBIAN_CLIENT = "/usr/bin/docker"
 # Where a newer client would be, besides PATH; never required.
 OTHER_CLIENTS = ("/usr/local/bin/docker",)
@@ -113,16 +118,10 @@ class EngineCase(cli_test.CliTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        state = read_state(STATE_DIR)
-        if "SKIPPED" in state:
-            raise unittest.SkipTest(state["SKIPPED"])
-        if "ENGINE_BIN" not in state:
-            raise Failed("no engine in %r: run the test through CTest (ctest -L engine), whose "
-                         "fixture starts it" % STATE_DIR)
-        cls.engine = Engine(state)
+        cls.engine = Engine(STATE)
         # Temporary folders go inside the engine's, which the fixture's stop removes whole: an
         # interrupted test leaves nothing there either.
-        work = os.path.join(state["ENGINE_DIR"], "tests")
+        work = os.path.join(STATE["ENGINE_DIR"], "tests")
         os.makedirs(work, exist_ok=True)
         tempfile.tempdir = work
 
@@ -180,14 +179,27 @@ def readback(path, inspection, stack):
     return said.getvalue().strip()
 
 
-def main():
-    global STATE_DIR
+def main(ready="ENGINE_BIN", fixture="engine"):
+    """Runs the calling module's test groups (tests/lib/test_groups.py), or those that the
+    unittest options name, against the fixture whose state folder is STATE_DIR. Where the fixture
+    found that this machine cannot run it, says why and exits with SKIP_CODE, or under CI=true
+    fails, since there a skip would hide that the test never ran. Fails where no fixture ran:
+    its state lacks the line `ready`."""
+    global STATE_DIR, STATE
+    name = os.path.basename(sys.argv[0])
     if len(sys.argv) < 3:
-        sys.exit("usage: %s PROGRAM STATE_DIR [unittest options]" % sys.argv[0])
+        sys.exit("usage: %s PROGRAM STATE_DIR [unittest options]" % name)
     cli_test.PROGRAM = os.path.abspath(sys.argv[1])
     STATE_DIR = os.path.abspath(sys.argv[2])
-    state = read_state(STATE_DIR)
-    if "SKIPPED" in state:
-        print("%s: skipped (%s)" % (os.path.basename(sys.argv[0]), state["SKIPPED"]))
+    STATE = read_state(STATE_DIR)
+    if "SKIPPED" in STATE:
+        if os.environ.get("CI") == "true":
+            sys.exit("%s: cannot run in CI: %s" % (name, STATE["SKIPPED"]))
+        print("%s: skipped (%s)" % (name, STATE["SKIPPED"]))
         sys.exit(SKIP_CODE)
-    unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    if ready not in STATE:
+        sys.exit("%s: no %s in %s: run the test through CTest (ctest -L %s), whose fixture "
+                 "starts it" % (name, fixture, STATE_DIR, fixture))
+    module = sys.modules["__main__"]
+    unittest.main(module=module, argv=[sys.argv[0]] + sys.argv[3:],
+                  defaultTest=test_groups.groups(module), verbosity=2)

@@ -19,7 +19,6 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import os  # noqa: E402
 import tempfile  # noqa: E402
 import time  # noqa: E402
-import unittest  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, ".."), os.path.join(HERE, "..", "engine")]
@@ -27,9 +26,8 @@ import cli_test  # noqa: E402
 import engine_case  # noqa: E402
 import expected  # noqa: E402
 import yaml  # noqa: E402
-from engine_case import Failed, read_state  # noqa: E402
+from engine_case import Failed  # noqa: E402
 
-STATE = {}
 STACK = "mesh"
 STACK_FILE = os.path.join(HERE, "stack.yml")
 SERVICES = ("mesh_web", "mesh_cache")
@@ -47,10 +45,11 @@ class Node:
     def __init__(self, name, home):
         self.name = name
         upper = name.upper()
-        self.id = STATE[upper + "_ID"]
-        self.environment = {"PATH": STATE[upper + "_BIN"] + ":/usr/sbin:/usr/bin:/sbin:/bin",
-                            "DOCKER_HOST": STATE[upper + "_DOCKER_HOST"],
-                            "DOCKER_CONFIG": STATE[upper + "_DOCKER_CONFIG"],
+        state = engine_case.STATE
+        self.id = state[upper + "_ID"]
+        self.environment = {"PATH": state[upper + "_BIN"] + ":/usr/sbin:/usr/bin:/sbin:/bin",
+                            "DOCKER_HOST": state[upper + "_DOCKER_HOST"],
+                            "DOCKER_CONFIG": state[upper + "_DOCKER_CONFIG"],
                             "HOME": home, "LANG": "C.UTF-8"}
 
     def docker(self, *args, check=True):
@@ -79,7 +78,7 @@ class SwarmNodesTest(cli_test.CliTest):
         os.umask(0o022)
         # Temporary folders go inside the fixture's, which its stop removes whole: an interrupted
         # test leaves nothing there either.
-        tempfile.tempdir = STATE["WORK"]
+        tempfile.tempdir = engine_case.STATE["WORK"]
         cls.work = tempfile.mkdtemp(prefix="nodes-setup-")
         cls.nodes = {name: Node(name, cls.work) for name in ("manager", "worker")}
         started = time.monotonic()
@@ -179,23 +178,5 @@ class SwarmNodesTest(cli_test.CliTest):
                                        time.monotonic() - started), file=sys.stderr)
 
 
-def main():
-    global STATE
-    if len(sys.argv) < 3:
-        sys.exit("usage: %s PROGRAM STATE_DIR [unittest options]" % sys.argv[0])
-    cli_test.PROGRAM = os.path.abspath(sys.argv[1])
-    STATE = read_state(os.path.abspath(sys.argv[2]))
-    if "SKIPPED" in STATE:
-        # In CI a skip would hide that the test never ran.
-        if os.environ.get("CI") == "true":
-            sys.exit("%s: cannot run in CI: %s" % (os.path.basename(sys.argv[0]), STATE["SKIPPED"]))
-        print("%s: skipped (%s)" % (os.path.basename(sys.argv[0]), STATE["SKIPPED"]))
-        sys.exit(engine_case.SKIP_CODE)
-    if "WORK" not in STATE:
-        sys.exit("no swarm in %s: run the test through CTest (ctest -L swarm), whose fixture "
-                 "starts it" % sys.argv[2])
-    unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    engine_case.main(ready="WORK", fixture="swarm")

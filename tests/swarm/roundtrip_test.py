@@ -15,12 +15,12 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "engine")]
+import engine_case  # noqa: E402
+import cli_test  # noqa: E402  (on the search path that engine_case sets)
 import swarm_state  # noqa: E402
 # What the engine fixture's tests use alike.
-from engine_case import DEBIAN_CLIENT, OTHER_CLIENTS, SKIP_CODE, read_state  # noqa: E402
+from engine_case import DEBIAN_CLIENT, OTHER_CLIENTS  # noqa: E402
 
-PROGRAM = ""
-STATE = {}
 STACK_FILE = os.path.join(HERE, "recreate.yml")
 TIMEOUT = 60
 MINIMAL = ('version: "3.8"\nservices:\n  app:\n    image: swarm/busybox:1.36\n')
@@ -32,18 +32,18 @@ class Node:
     def __init__(self, name, home):
         self.name = name
         self.home = home
-        self.id = STATE[name + "_ID"]
+        self.id = engine_case.STATE[name + "_ID"]
 
     def env(self, client=None):
-        folder = STATE[self.name + "_BIN"]
+        folder = engine_case.STATE[self.name + "_BIN"]
         if client:
             folder = os.path.join(self.home, "client-" + self.name + "-" + client.replace("/", "_"))
             if not os.path.isdir(folder):
                 os.makedirs(folder)
                 os.symlink(client, os.path.join(folder, "docker"))
         return {"PATH": folder + ":/usr/sbin:/usr/bin:/sbin:/bin",
-                "DOCKER_HOST": STATE[self.name + "_DOCKER_HOST"],
-                "DOCKER_CONFIG": STATE[self.name + "_DOCKER_CONFIG"],
+                "DOCKER_HOST": engine_case.STATE[self.name + "_DOCKER_HOST"],
+                "DOCKER_CONFIG": engine_case.STATE[self.name + "_DOCKER_CONFIG"],
                 "HOME": self.home, "LANG": "C.UTF-8"}
 
     def docker(self, *args, client=None, input=None):
@@ -55,7 +55,7 @@ class Node:
         return process.stdout.decode()
 
     def recompose(self, *args, cwd, client=None):
-        return subprocess.run([PROGRAM, *args], env=self.env(client), cwd=cwd,
+        return subprocess.run([cli_test.PROGRAM, *args], env=self.env(client), cwd=cwd,
                               capture_output=True, timeout=TIMEOUT)
 
 
@@ -73,7 +73,7 @@ def wait_for(what, condition):
 class SwarmRoundTripTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix="roundtrip.", dir=STATE["WORK"])
+        cls.work = tempfile.mkdtemp(prefix="roundtrip.", dir=engine_case.STATE["WORK"])
         cls.manager = Node("MANAGER", cls.work)
         cls.worker = Node("WORKER", cls.work)
         # What the stack names from outside: `docker stack rm` would delete secrets and configs
@@ -182,20 +182,5 @@ class SwarmRoundTripTest(unittest.TestCase):
                 self.assertEqual(swarm_state.differences(before, after), [])
 
 
-def main():
-    global PROGRAM, STATE
-    if len(sys.argv) < 3:
-        sys.exit("usage: %s PROGRAM STATE_DIR [unittest options]" % sys.argv[0])
-    PROGRAM = os.path.abspath(sys.argv[1])
-    STATE = read_state(os.path.abspath(sys.argv[2]))
-    if "SKIPPED" in STATE:
-        print("%s: skipped (%s)" % (os.path.basename(sys.argv[0]), STATE["SKIPPED"]))
-        sys.exit(SKIP_CODE)
-    if "WORK" not in STATE:
-        sys.exit("no swarm in %s: run the test through CTest (ctest -L swarm), whose fixture "
-                 "starts it" % sys.argv[2])
-    unittest.main(module="__main__", argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    engine_case.main(ready="WORK", fixture="swarm")
