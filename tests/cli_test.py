@@ -42,7 +42,10 @@ def usage(name):
             b"  -s string\n"
             b"    \tSpecify the stack or project name to export.\n"
             b"  -version\n"
-            b"    \tPrint the version and exit.\n")
+            b"    \tPrint the version and exit.\n"
+            b"With -full, the arguments after the options name containers to export, each by its name,\n"
+            b"its ID or a unique start of its ID (\"--\" before a name that begins with \"-\"):\n"
+            b"  " + name + b" -full [-o file] NAME...\n")
 
 
 def project_version():

@@ -158,7 +158,11 @@ TEST(UsageText, ListsTheOptionsInByteOrder) {
             "  -s string\n"
             "    \tSpecify the stack or project name to export.\n"
             "  -version\n"
-            "    \tPrint the version and exit.\n");
+            "    \tPrint the version and exit.\n"
+            "With -full, the arguments after the options name containers to export, each by its "
+            "name,\n"
+            "its ID or a unique start of its ID (\"--\" before a name that begins with \"-\"):\n"
+            "  ./recompose -full [-o file] NAME...\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "compose/recreate_file.h"
 
 #include <new>
+#include <string>
 #include <utility>
 
 #include "compose/generated_file.h"
@@ -9,14 +10,18 @@
 #include "compose/service_builder.h"
 #include "compose/text_store.h"
 #include "compose/top_level.h"
+#include "platform/file_output.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {
 
-Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
+namespace {
+
+Result<std::string> composeText(std::string_view stack, const ProjectDetails& details,
+                                ServiceKeys keys) {
   try {
     TextStore store;
-    const ProjectIndex index(stack, details, store);
+    const ProjectIndex index(stack, details, store, keys);
     TopLevel top(index, store);
     YamlMapping services;
     services.reserve(index.services().size());
@@ -36,9 +41,28 @@ Result<std::string> recreateComposeText(std::string_view stack, const ProjectDet
   }
 }
 
+}  // namespace
+
+Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
+  return composeText(stack, details, ServiceKeys::ComposeService);
+}
+
+Result<std::string> containersComposeText(const ProjectDetails& details) {
+  return composeText({}, details, ServiceKeys::ContainerName);
+}
+
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile) {
   return writeGeneratedFile(stack, recreateComposeText(stack, details), outputFile);
+}
+
+Status exportContainers(const ProjectDetails& details, std::string_view outputFile) {
+  const Result<std::string> text = containersComposeText(details);
+  if (!text.ok()) return errorIn("error generating YAML for the containers", text.error().message);
+  if (Status written = writeWholeFile(std::string(outputFile), text.value()); !written.ok()) {
+    return errorIn("error writing to file " + std::string(outputFile), written.error().message);
+  }
+  return {};
 }
 
 }  // namespace recompose

@@ -48,7 +48,12 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
       " (has a container of the stack been removed since it was listed?)");
   if (!details.ok()) return details.error();
   stack.Containers = std::move(details.value());
+  if (Status rest = inspectProjectResources(run, stack, budget); !rest.ok()) return rest.error();
+  return stack;
+}
 
+Status inspectProjectResources(const CommandRunner& run, ProjectDetails& stack,
+                               const CommandLineBudget& budget) {
   FirstSeen images, networks, volumes;
   for (const ContainerDetails& container : stack.Containers) {
     images.add(container.Image);
@@ -101,7 +106,7 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
     if (!driver.ok()) return driver.error();
     stack.DefaultLogDriver = std::move(driver.value());
   }
-  return stack;
+  return {};
 }
 
 }  // namespace recompose

@@ -30,4 +30,9 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
                                       std::span<const Container* const> containers,
                                       const CommandLineBudget& budget);
 
+// What inspectProject runs after the containers' inspection, for `stack.Containers` as they are:
+// their images, networks and volumes, and the engine's defaults, filled into `stack`.
+Status inspectProjectResources(const CommandRunner& run, ProjectDetails& stack,
+                               const CommandLineBudget& budget);
+
 }  // namespace recompose
