@@ -36,8 +36,9 @@ Result<std::vector<std::optional<ContainerDetails>>> inspectEach(
   for (const std::vector<std::string>& args : batch_inspection::batches(fixed, names, budget)) {
     std::string out;
     const Status ran = run(kClientProgram, args, out);
-    // An unknown name fails the client after the others' JSON; any other failure leaves no JSON.
-    if (!ran.ok() && (!ran.error().message.starts_with("exit status") || onlyBlanks(out))) {
+    // An unknown name fails the client with status 1 after the others' JSON; any other failure
+    // is the client's own.
+    if (!ran.ok() && (ran.error().message != "exit status 1" || onlyBlanks(out))) {
       return errorIn(kCommand, ran.error().message);
     }
     Result<std::vector<ContainerDetails>> decoded = decodeContainerDetails(out, decodedSoFar + 1);
@@ -62,6 +63,10 @@ Result<std::vector<std::optional<ContainerDetails>>> inspectEach(
     if (next != records.size()) {
       return errorIn(kCommand, "container " + std::to_string(decodedSoFar + next + 1) +
                                    " of the answer is none of the names asked for");
+    }
+    // Failed, yet every name answered: the failure is not an unknown name.
+    if (!ran.ok() && records.size() == args.size() - fixed.size()) {
+      return errorIn(kCommand, ran.error().message);
     }
     decodedSoFar += records.size();
   }
