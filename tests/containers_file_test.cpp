@@ -192,6 +192,21 @@ const FileCase kFileCases[] = {
          "    volumes_from:\n    - store:ro\n    - container:outside\n"
          "  store:\n    container_name: store\n    image: app:1\n" +
          kBridge},
+    {"tmpfs in path order, the long form's with a mode among them, as they come back",
+     [](Host& h) {
+       ContainerDetails& c = h.run("web");
+       c.Tmpfs = {{"/run/app", "size=1m"}, {"/a", ""}};
+       MountRequest scratch;
+       scratch.Type = "tmpfs";
+       scratch.Target = "/scratch";
+       scratch.TmpfsMode = 01770;
+       MountRequest early = scratch;
+       early.Target = "/a/b";
+       c.Mounts = {scratch, early};
+     },
+     "services:\n  web:\n    container_name: web\n    image: app:1\n" + kBridge +
+         "    tmpfs:\n    - /a\n    - /a/b:mode=1770\n    - /run/app:size=1m\n"
+         "    - /scratch:mode=1770\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContainersFile, testing::ValuesIn(kFileCases),

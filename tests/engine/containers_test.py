@@ -87,6 +87,29 @@ class ContainersTest(engine_case.EngineCase):
         ("byname-side", ["--network", "container:byname-api", "--pid", "container:byname-api",
                          "--ipc", "container:byname-db", "--volumes-from", "byname-db",
                          "--restart", "on-failure:2"], []),
+        # Much of the rest of the key table, on a network that asked for no subnet.
+        ("byname-full", ["--network", NETWORK + "-plain", "--hostname", "fullhost",
+                         "--domainname", "example.org", "-t", "-i",
+                         "-e", "MULTI=line1\nline2", "-e", "APP_MODE=production",
+                         "--label", 'org.example.note=quote " and \\ backslash',
+                         "-p", "8081:80", "-p", "127.0.0.1:9000-9001:9000-9001/udp", "-p", "53",
+                         "--expose", "7000", "-v", "/anon",
+                         "--mount", "type=volume,src=" + VOLUME + ",dst=/vtmp,volume-nocopy",
+                         "--mount", "type=bind,src={conf},dst=/conf,readonly,"
+                                    "bind-propagation=rprivate",
+                         "--mount", "type=tmpfs,dst=/scratch,tmpfs-size=1048576,tmpfs-mode=1770",
+                         "--tmpfs", "/run/app:rw,size=65536k,mode=1777",
+                         "--health-cmd", "test -e /tmp || exit 1", "--health-interval", "15s",
+                         "--health-timeout", "3s", "--health-start-period", "5s",
+                         "--ulimit", "nproc=512", "--device", "/dev/null:/dev/mynull:rwm",
+                         "--device-cgroup-rule", "c 1:3 mr", "--memory", "64m",
+                         "--memory-reservation", "32m", "--memory-swap", "128m",
+                         "--cpuset-cpus", "0", "--cpu-shares", "512", "--oom-score-adj", "100",
+                         "--shm-size", "32m", "--sysctl", "net.core.somaxconn=1024",
+                         "--cap-drop", "MKNOD", "--security-opt", "no-new-privileges",
+                         "--dns", "1.1.1.1", "--dns-search", "example.org", "--dns-opt", "ndots:2",
+                         "--add-host", "db.example:10.0.0.5", "--group-add", "10",
+                         "--stop-timeout", "20", "--mac-address", "02:42:ac:11:00:99"], []),
     ]
     NAMES = [name for name, _, _ in CONTAINERS]
 
@@ -118,6 +141,7 @@ class ContainersTest(engine_case.EngineCase):
              "--build-arg", "BASE=" + base, IMAGE_CONTEXT], self.engine.env(DOCKER_BUILDKIT="1"))
         self.docker("network", "create", "--subnet", "10.123.0.0/24", "--ip-range",
                     "10.123.0.128/25", "--label", "org.example.net=byname", NETWORK)
+        self.docker("network", "create", NETWORK + "-plain")
         self.docker("volume", "create", VOLUME)
         for name, options, command in self.CONTAINERS:
             options = [option.replace("{conf}", self.conf) for option in options]
@@ -125,7 +149,7 @@ class ContainersTest(engine_case.EngineCase):
 
     def remove(self):
         self.docker("rm", "-f", *self.NAMES, check=False)
-        self.docker("network", "rm", NETWORK, check=False)
+        self.docker("network", "rm", NETWORK, NETWORK + "-plain", check=False)
         self.docker("volume", "rm", VOLUME, check=False)
 
     def export(self, phase):
