@@ -3,8 +3,8 @@
 """Containers started by hand, exported by name, on a real engine: `docker run` makes containers
 that together use every network form that an export by name writes (the default bridge with a
 legacy link, a user network with a static address and an alias and an IP range, the host's
-network, another container's network, IPC and PID namespaces, its volumes) and a sample of the
-other keys; `recompose -full NAME...` exports them through each docker client here; they are
+network, another container's network, IPC and PID namespaces, its volumes) and much of the rest
+of the key table; `recompose -full NAME...` exports them through each docker client here; they are
 removed (`docker rm -f`, which keeps the networks and volumes); `docker-compose up -d` brings them
 back from the file under any project name; the state that compose_state.py reads must not differ,
 names included; and a second export, of the recreated containers, gives the same file.
@@ -103,7 +103,7 @@ class ContainersTest(engine_case.EngineCase):
                          "--health-timeout", "3s", "--health-start-period", "5s",
                          "--ulimit", "nproc=512", "--device", "/dev/null:/dev/mynull:rwm",
                          "--device-cgroup-rule", "c 1:3 mr", "--memory", "64m",
-                         "--memory-reservation", "32m", "--memory-swap", "128m",
+                         "--memory-reservation", "32m", "--memory-swap", "192m",
                          "--cpuset-cpus", "0", "--cpu-shares", "512", "--oom-score-adj", "100",
                          "--shm-size", "32m", "--sysctl", "net.core.somaxconn=1024",
                          "--cap-drop", "MKNOD", "--security-opt", "no-new-privileges",
