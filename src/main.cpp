@@ -211,8 +211,7 @@ int fullMode(const Options& options) {
     if (isContainer) {
       const std::string argument =
           options.stackName.starts_with('-') ? "-- " + options.stackName : options.stackName;
-      lines.push_back("'" + options.stackName +
-                      "' is a container outside any stack: export it by name with -full " +
+      lines.push_back("'" + options.stackName + "' is a container: export it by name with -full " +
                       argument);
     }
     return fatal(lines);

@@ -1066,7 +1066,7 @@ class ContainersTest(CliTest):
                          for line in run.stderr.splitlines(keepends=True)]
                 self.assertEqual(lines, [
                     b"Stack or project '" + name + b"' not found.",
-                    b"'" + name + b"' is a container outside any stack: export it by name with "
+                    b"'" + name + b"' is a container: export it by name with "
                     b"-full " + argument])
         run = self.run_program(["-s", "zeta"], ps(b"c1 zeta img") + [ANY_INSPECTION])
         self.assertFatal(run, b"Stack or project 'zeta' not found.")
