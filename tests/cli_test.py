@@ -43,8 +43,9 @@ def usage(name):
             b"    \tSpecify the stack or project name to export.\n"
             b"  -version\n"
             b"    \tPrint the version and exit.\n"
-            b"With -full, the arguments after the options name containers to export, each by its name,\n"
-            b"its ID or a unique start of its ID (\"--\" before a name that begins with \"-\"):\n"
+            b"With -full, the arguments after the options name the containers to\n"
+            b"export, by name, ID or unique ID prefix (\"--\" before a name that\n"
+            b"begins with \"-\"):\n"
             b"  " + name + b" -full [-o file] NAME...\n")
 
 

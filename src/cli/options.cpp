@@ -102,8 +102,9 @@ std::string usageText(std::string_view programName) {
       "    \tSpecify the stack or project name to export.\n"
       "  -version\n"
       "    \tPrint the version and exit.\n"
-      "With -full, the arguments after the options name containers to export, each by its name,\n"
-      "its ID or a unique start of its ID (\"--\" before a name that begins with \"-\"):\n"
+      "With -full, the arguments after the options name the containers to\n"
+      "export, by name, ID or unique ID prefix (\"--\" before a name that\n"
+      "begins with \"-\"):\n"
       "  ";
   text += programName;
   text += " -full [-o file] NAME...\n";
