@@ -87,12 +87,14 @@ class ContainersTest(engine_case.EngineCase):
         ("byname-side", ["--network", "container:byname-api", "--pid", "container:byname-api",
                          "--ipc", "container:byname-db", "--volumes-from", "byname-db",
                          "--restart", "on-failure:2"], []),
-        # Much of the rest of the key table, on a network that asked for no subnet.
+        # Much of the rest of the key table, on a network that asked for no subnet. The host ports
+        # are none that the recreate tests, on the same engine, publish.
         ("byname-full", ["--network", NETWORK + "-plain", "--hostname", "fullhost",
                          "--domainname", "example.org", "-t", "-i",
                          "-e", "MULTI=line1\nline2", "-e", "APP_MODE=production",
                          "--label", 'org.example.note=quote " and \\ backslash',
-                         "-p", "8081:80", "-p", "127.0.0.1:9000-9001:9000-9001/udp", "-p", "53",
+                         "-p", "18081:80", "-p", "127.0.0.1:19000-19001:9000-9001/udp",
+                         "-p", "53",
                          "--expose", "7000", "-v", "/anon",
                          "--mount", "type=volume,src=" + VOLUME + ",dst=/vtmp,volume-nocopy",
                          "--mount", "type=bind,src={conf},dst=/conf,readonly,"
