@@ -80,8 +80,12 @@ class ContainersTest(engine_case.EngineCase):
         ("byname-api", ["--network", NETWORK, "--ip", "10.123.0.10", "--network-alias", "api",
                         "--hostname", "apihost", "--cap-add", "NET_ADMIN",
                         "-e", "TOKEN=a$b"], []),
+        # One long-form mount a container: docker-compose 1.29.2 gives several of them back in
+        # an order of its own, which a second export would show.
         ("byname-worker", ["--network", NETWORK, "--user", "0:0", "--workdir", "/tmp",
-                           "--stop-signal", "SIGUSR1", "--entrypoint", "sh"],
+                           "--stop-signal", "SIGUSR1", "--entrypoint", "sh",
+                           "--mount", "type=bind,src={conf},dst=/conf,readonly,"
+                                      "bind-propagation=rprivate"],
          ["-c", "trap 'exit 0' USR1; sleep 86400 & wait"]),
         ("byname-host", ["--network", "host", "--read-only", "--init"], []),
         ("byname-side", ["--network", "container:byname-api", "--pid", "container:byname-api",
@@ -97,8 +101,6 @@ class ContainersTest(engine_case.EngineCase):
                          "-p", "53",
                          "--expose", "7000", "-v", "/anon",
                          "--mount", "type=volume,src=" + VOLUME + ",dst=/vtmp,volume-nocopy",
-                         "--mount", "type=bind,src={conf},dst=/conf,readonly,"
-                                    "bind-propagation=rprivate",
                          "--mount", "type=tmpfs,dst=/scratch,tmpfs-size=1048576,tmpfs-mode=1770",
                          "--tmpfs", "/run/app:rw,size=65536k,mode=1777",
                          "--health-cmd", "test -e /tmp || exit 1", "--health-interval", "15s",
