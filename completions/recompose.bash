@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # bash completion for recompose: option names, the stack and project names that the program
-# itself lists after -s, and file names after -o. Needs nothing but bash 4.2 or later; the
+# itself lists after -s, the containers outside any stack that it lists for the names after
+# -full, and file names after -o. Needs nothing but bash 4.2 or later; the
 # bash-completion package is welcome but not required.
 
 # Quotes $1 for insertion after the text readline replaces, in the quoting that is open there
@@ -90,19 +91,35 @@ _recompose_offer() {
   done
 }
 
-# Prints the stack and project names that `$1` lists, one a line; nothing when it fails or finds
-# none. With -full the program runs only the client's listing, not one inspection per container.
-_recompose_stack_names() {
-  local listing line first=1
+# Prints the names of the block under the heading `$2` of what `$1` lists, one a line: stacks and
+# projects, or the containers outside any stack; nothing when it fails or finds none. With -full
+# the program runs only the client's listing, not one inspection per container.
+_recompose_listed_names() {
+  local listing line inside=
   listing=$(command "$1" -full 2>/dev/null </dev/null) || return 0
   while IFS= read -r line; do
-    if [[ -n $first ]]; then
-      [[ $line == 'Available stacks or Docker Compose projects to export:' ]] || return 0
-      first=
-    elif [[ $line == '- '* ]]; then
+    if [[ $line == "$2" ]]; then
+      inside=1
+    elif [[ -n $inside && $line == '- '* ]]; then
       printf '%s\n' "${line:2}"
+    else
+      inside=
     fi
   done <<<"$listing"
+}
+
+# Offers, from what `$1` lists under the heading `$2`, the names that begin with the cursor's word,
+# each after `$3`.
+_recompose_offer_listed() {
+  # The program named on the command line when that is a path, so that a copy outside PATH
+  # lists too; otherwise the one on PATH, whatever name the completion was bound to.
+  local program=$1 names name
+  [[ $program == */* ]] || program=recompose
+  [[ $program == \~/* ]] && program=$HOME/${program:2}
+  mapfile -t names < <(_recompose_listed_names "$program" "$2")
+  for name in "${names[@]}"; do
+    _recompose_offer "$3$name"
+  done
 }
 
 _recompose() {
@@ -111,24 +128,42 @@ _recompose() {
   _recompose_split
 
   # Follow the program's own parsing: it stops at the first word that is no option, and an
-  # option without "=" takes the next word as its value, whatever that holds.
-  local word name expect=
+  # option without "=" takes the next word as its value, whatever that holds. With -full and no
+  # stack, the words after the options name containers.
+  local word name expect= full= stack= names=
   for word in "${_recompose_words[@]:1}"; do
-    if [[ -n $expect ]]; then
+    if [[ -n $names ]]; then
+      continue
+    elif [[ -n $expect ]]; then
+      [[ $expect == s ]] && stack=$word
       expect=
       continue
     fi
-    [[ $word == -?* && $word != -- ]] || return 0
+    if [[ $word == -- || $word != -?* ]]; then
+      [[ -n $full && -z $stack ]] || return 0
+      names=1
+      continue
+    fi
     name=${word#-}
     name=${name#-}
     [[ -n $name && $name != [-=]* ]] || return 0
-    [[ $name == *=* ]] && continue
     case $name in
+      full | full=1 | full=[tT] | full=true | full=TRUE | full=True) full=1 ;;
+      full=*) full= ;;
+      s=*) stack=${name#s=} ;;
+      *=*) ;;
       s | o) expect=$name ;;
-      full | h | help | version) ;;
+      h | help | version) ;;
       *) return 0 ;;
     esac
   done
+
+  local listing_program=${_recompose_words[0]}
+  local containers='Containers outside any stack, to export by name:'
+  if [[ -n $names ]]; then
+    _recompose_offer_listed "$listing_program" "$containers" ''
+    return 0
+  fi
 
   local prefix='' value=$_recompose_cur
   if [[ -z $expect ]]; then
@@ -145,22 +180,23 @@ _recompose() {
       -* | '')
         _recompose_offer -full -h -o -s -version
         [[ $_recompose_cur == -he* ]] && _recompose_offer -help
+        if [[ -z $_recompose_cur && -n $full && -z $stack ]]; then
+          _recompose_offer_listed "$listing_program" "$containers" ''
+        fi
         return 0
         ;;
-      *) return 0 ;;
+      *)
+        if [[ -n $full && -z $stack ]]; then
+          _recompose_offer_listed "$listing_program" "$containers" ''
+        fi
+        return 0
+        ;;
     esac
   fi
 
   if [[ $expect == s ]]; then
-    # The program named on the command line when that is a path, so that a copy outside PATH
-    # lists too; otherwise the one on PATH, whatever name the completion was bound to.
-    local program=${_recompose_words[0]} names stack
-    [[ $program == */* ]] || program=recompose
-    [[ $program == \~/* ]] && program=$HOME/${program:2}
-    mapfile -t names < <(_recompose_stack_names "$program")
-    for stack in "${names[@]}"; do
-      _recompose_offer "$prefix$stack"
-    done
+    _recompose_offer_listed "$listing_program" \
+      'Available stacks or Docker Compose projects to export:' "$prefix"
   else
     # readline quotes file names itself and marks directories with a slash.
     compopt -o filenames 2>/dev/null

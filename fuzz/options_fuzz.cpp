@@ -41,6 +41,11 @@ bool sameOptions(const ParsedCommandLine& parsed, const Options& options) {
          other->outputFile == options.outputFile && other->full == options.full;
 }
 
+std::vector<std::string> namesOf(const ParsedCommandLine& parsed) {
+  const auto* options = std::get_if<Options>(&parsed);
+  return options ? options->names : std::vector<std::string>{"(no options)"};
+}
+
 // The name of `arg` as an option (dashes and any "=value" removed), or nothing.
 std::optional<std::string_view> optionName(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '-' || arg == "--") return std::nullopt;
@@ -126,22 +131,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(sameOptions(parse(with(args, {"--", "-x", "-h"})), options), "nothing after \"--\" counts");
   check(sameOptions(parse(with(args, {"", "-x"})), options),
         "nothing after an empty argument counts");
+  check(recompose::conflictOf(options).empty() ==
+            (!options.full || options.names.empty() || options.stackName.empty()),
+        "a stack and container names conflict only with -full");
 
   // Whether parsing ran to the end decides what an option appended after the arguments does.
   bool reachedEnd = std::holds_alternative<OptionError>(parse(with(args, {"-x"})));
   if (reachedEnd) {
+    check(options.names.empty(), "no names where parsing ran to the end");
+    check(namesOf(parse(with(args, {"--", "-x", "--"}))) == std::vector<std::string>{"-x", "--"},
+          "the arguments after \"--\" are names, whatever they look like");
+    check(namesOf(parse(with(args, {"web", "-s", "x"}))) ==
+              std::vector<std::string>{"web", "-s", "x"},
+          "the arguments from the first that is no option are names");
     std::string value(input.substr(0, input.size() % 7));
     check(sameOptions(parse(with(args, {"-s=" + value, "--o", "-" + value})),
-                      Options{value, "-" + value, options.full}),
+                      Options{value, "-" + value, options.full, {}}),
           "values after \"=\" and in the next argument come back exactly, the last one winning");
     check(std::holds_alternative<HelpRequest>(parse(with(args, {"-help=" + value}))),
           "a help option asks for help");
-    check(
-        sameOptions(parse(with(args, {"--s", ""})), Options{"", options.outputFile, options.full}),
-        "an empty next argument is a value");
+    check(sameOptions(parse(with(args, {"--s", ""})),
+                      Options{"", options.outputFile, options.full, {}}),
+          "an empty next argument is a value");
   } else {
     check(sameOptions(parse(with(args, {"-s=x", "-h"})), options),
           "parsing stopped before the end");
+    std::vector<std::string> more = options.names;
+    more.insert(more.end(), {"-s=x", "-h"});
+    check(namesOf(parse(with(args, {"-s=x", "-h"}))) == more,
+          "what follows the names is more names");
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 // of them back as a compose file.
 
 #include <algorithm>
+#include <cstddef>
 #include <set>
 #include <span>
 #include <string>
@@ -17,6 +18,7 @@
 #include "compose/recreate_file.h"
 #include "compose/swarm_file.h"
 #include "inventory/engine_info.h"
+#include "inventory/container_inspection.h"
 #include "inventory/inventory.h"
 #include "inventory/project_inspection.h"
 #include "inventory/swarm_inspection.h"
@@ -29,46 +31,126 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Reports what ended the run as one timestamped line on stderr.
-int fatal(std::string_view message) {
-  std::string line = localTimestamp();
-  line += ' ';
-  line += message;
-  if (!line.ends_with('\n')) line += '\n';
-  writeStderr(line);
+// Reports what ended the run as timestamped lines on stderr, one per message.
+int fatal(std::span<const std::string> messages) {
+  std::string text;
+  for (const std::string& message : messages) {
+    text += localTimestamp();
+    text += ' ';
+    text += message;
+    if (!text.ends_with('\n')) text += '\n';
+  }
+  writeStderr(text);
   return kExitFailure;
 }
 
+int fatal(std::string_view message) {
+  const std::string line(message);
+  return fatal(std::span<const std::string>(&line, 1));
+}
+
 // `swarmStacks`: those a manager knows beside the ones that this node's containers show.
-int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStacks = {}) {
+// `loose`: the names of containers in no stack, which -full exports by name; listed after the
+// stacks, in byte order.
+int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStacks = {},
+                const std::set<std::string_view>& loose = {}) {
   std::set<std::string_view> names(swarmStacks.begin(), swarmStacks.end());
   for (const auto& [key, containers] : stacks)
     names.insert(key);
   if (names.empty()) {
     writeStdout("No Docker Compose projects or Docker Swarm stacks found.\n");
-    return 0;
+  } else {
+    writeStdout("Available stacks or Docker Compose projects to export:\n");
+    for (const std::string_view name : names)
+      writeStdout("- " + std::string(name) + "\n");
   }
-  writeStdout("Available stacks or Docker Compose projects to export:\n");
-  for (const std::string_view name : names)
-    writeStdout("- " + std::string(name) + "\n");
+  if (!loose.empty()) {
+    writeStdout("Containers outside any stack, to export by name:\n");
+    for (const std::string_view name : loose)
+      writeStdout("- " + std::string(name) + "\n");
+  }
   return 0;
 }
 
-// How an export ended: its fatal line, or the success line, on stderr where the file itself went
-// to stdout (recreate mode's "-o -").
+// The containers of the listing that carry neither grouping label.
+std::set<std::string_view> looseContainers(const std::vector<Container>& containers) {
+  std::set<std::string_view> names;
+  for (const Container& container : containers) {
+    bool grouped = false;
+    for (const std::string_view label : {kProjectLabel, kStackNamespaceLabel}) {
+      const auto found = container.Labels.find(label);
+      grouped = grouped || (found != container.Labels.end() && !found->second.empty());
+    }
+    if (!grouped) names.insert(container.Name);
+  }
+  return names;
+}
+
+std::string_view labelOf(const ContainerDetails& container, std::string_view key) {
+  const auto found = container.Labels.find(key);
+  return found == container.Labels.end() ? std::string_view() : std::string_view(found->second);
+}
+
+// The success line: on stdout, or on stderr where the file itself went to stdout (recreate
+// mode's "-o -").
+void reportSuccess(const std::string& line, std::string_view outputFile, bool recreated) {
+  if (recreated && outputFile == kStandardOutputName) {
+    writeStderr(line);
+  } else {
+    writeStdout(line);
+  }
+}
+
+// Recreate mode for containers named on the command line: one inspection of the names, then
+// their images, networks and volumes as for a stack. A swarm task is part of a service that only
+// its stack's export can bring back.
+int containersMode(const Options& options, const EngineInfo& engine) {
+  CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
+  Result<NamedContainers> named = inspectNamedContainers(runCommand, options.names, budget);
+  if (!named.ok()) return fatal("Error inspecting containers: " + named.error().message);
+  if (!named.value().unknown.empty()) {
+    std::vector<std::string> lines;
+    for (const std::string& name : named.value().unknown)
+      lines.push_back("No such container: " + name);
+    return fatal(lines);
+  }
+  ProjectDetails details;
+  details.Containers = std::move(named.value().containers);
+  details.Engine = engine;
+  for (const ContainerDetails& container : details.Containers) {
+    const std::string_view service = labelOf(container, "com.docker.swarm.service.name");
+    if (service.empty()) continue;
+    const std::string_view stack = labelOf(container, kStackNamespaceLabel);
+    return fatal("Container " + container.Name + " is a task of the swarm service " +
+                 std::string(service) + ": export its stack with -full -s " +
+                 (stack.empty() ? std::string("STACK") : std::string(stack)) +
+                 " on a manager node");
+  }
+  if (Status rest = inspectProjectResources(runCommand, details, budget); !rest.ok()) {
+    return fatal("Error inspecting containers: " + rest.error().message);
+  }
+  if (Status exported = exportContainers(details, options.outputFile); !exported.ok()) {
+    return fatal("Error exporting containers: " + exported.error().message);
+  }
+  std::string line = "docker-compose.yml generated successfully for containers ";
+  for (std::size_t i = 0; i < details.Containers.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += "'" + details.Containers[i].Name + "'";
+  }
+  reportSuccess(line + " in " + options.outputFile + "\n", options.outputFile, true);
+  return 0;
+}
+
+// How an export ended: its fatal line, or the success line.
 int reportExport(std::string_view stackName, const Status& exported, const std::string& outputFile,
                  bool recreated = false) {
   if (!exported.ok()) {
     return fatal("Error exporting stack " + std::string(stackName) + ": " +
                  exported.error().message);
   }
-  const std::string line = "docker-compose.yml generated successfully for stack '" +
-                           std::string(stackName) + "' in " + outputFile + "\n";
-  if (recreated && outputFile == kStandardOutputName) {
-    writeStderr(line);
-  } else {
-    writeStdout(line);
-  }
+  reportSuccess("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
+                    "' in " + outputFile + "\n",
+                outputFile, recreated);
   return 0;
 }
 
@@ -115,6 +197,7 @@ int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
 int fullMode(const Options& options) {
   Result<EngineInfo> engine = askEngineInfo(runCommand);
   if (!engine.ok()) return fatal("Error asking the engine: " + engine.error().message);
+  if (!options.names.empty()) return containersMode(options, engine.value());
   // Only the chosen stack is inspected, later, in batches: the listing alone says which stacks
   // there are.
   Result<std::vector<Container>> containers =
@@ -129,13 +212,25 @@ int fullMode(const Options& options) {
     if (!listed.ok()) return fatal("Error fetching stack list: " + listed.error().message);
     swarmStacks = std::move(listed.value());
   }
-  if (options.stackName.empty()) return listingMode(stacks, swarmStacks);
+  if (options.stackName.empty()) {
+    return listingMode(stacks, swarmStacks, looseContainers(containers.value()));
+  }
 
   auto stack = stacks.find(options.stackName);
   const bool listedBySwarm =
       std::find(swarmStacks.begin(), swarmStacks.end(), options.stackName) != swarmStacks.end();
   if (stack == stacks.end() && !listedBySwarm) {
-    return fatal("Stack or project '" + options.stackName + "' not found.");
+    std::vector<std::string> lines{"Stack or project '" + options.stackName + "' not found."};
+    const bool isContainer =
+        std::any_of(containers.value().begin(), containers.value().end(),
+                    [&](const Container& c) { return c.Name == options.stackName; });
+    if (isContainer) {
+      const std::string argument =
+          options.stackName.starts_with('-') ? "-- " + options.stackName : options.stackName;
+      lines.push_back("'" + options.stackName + "' is a container: export it by name with -full " +
+                      argument);
+    }
+    return fatal(lines);
   }
   // Only a manager lists swarm stacks.
   if (listedBySwarm) return swarmStackMode(options.stackName, options.outputFile);
@@ -163,6 +258,10 @@ int run(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   const Options& options = std::get<Options>(parsed);
+  if (const std::string conflict = conflictOf(options); !conflict.empty()) {
+    writeStderr(conflict + "\n" + usageText(programName));
+    return kExitUsage;
+  }
 
   if (options.full) return fullMode(options);
   Result<std::vector<Container>> containers = listContainers(runCommand);

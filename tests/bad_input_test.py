@@ -218,6 +218,35 @@ class DockerFailureTest(BadInputTest):
                 self.assertFatal(run, b"Error asking the engine: " + reason)
                 self.assertEqual(run.calls, [cli_test.engine_question_call()])
 
+    def test_named_containers_inspection_that_fails(self):
+        store = b"77336cf87ecc7b80"
+        named = [b"capture_store_1", b"capture_app_1"]
+        cases = [
+            (["containers exit 125"], b"docker inspect: exit status 125", 2),
+            (["containers signal 9"], b"docker inspect: signal: killed", 2),
+            (["containers print [{"], b"docker inspect: output is not JSON", 2),
+            (["containers print [{"] + ["containers exit 1"], b"docker inspect: exit status 1", 2),
+            (["containers print {}"], b"docker inspect: output is not a JSON array", 2),
+            (['containers print [{"Id":5}]'], b"docker inspect: container 1: Id is not a string",
+             2),
+            # The client answers more than it was asked, or something else.
+            (['containers print [{"Id":"' + store.decode() + '","Name":"/capture_store_1"},'
+              '{"Id":"ff","Name":"/other"}]'],
+             b"docker inspect: container 2 of the answer is not capture_app_1, as asked", 2),
+            (["images exit 1"], b"docker image inspect: exit status 1", 3),
+            (["volumes exit 1"], b"docker volume inspect: exit status 1", 4),
+        ]
+        for extra, reason, count in cases:
+            with self.subTest(reason=reason):
+                for existing in (False, True):
+                    self.place_output(existing)
+                    with self.assertFilesUnchanged():
+                        run = self.run_program([b"-full", b"-o", b"out.yml", *named],
+                                               cli_test.engine_scenario() + extra)
+                    self.assertFatal(run, b"Error inspecting containers: " + reason)
+                    self.assertEqual(len(run.calls), count)
+                    self.assertEqual(run.calls[1], cli_test.container_inspect_call(*named))
+
     def test_an_id_with_a_nul_byte_is_not_cut_short(self):
         # The child would get the ID up to the NUL only, which names another container.
         program = os.path.join(cli_test.FAKE_DIR, FAKE_NAME).encode()

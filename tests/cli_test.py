@@ -42,7 +42,11 @@ def usage(name):
             b"  -s string\n"
             b"    \tSpecify the stack or project name to export.\n"
             b"  -version\n"
-            b"    \tPrint the version and exit.\n")
+            b"    \tPrint the version and exit.\n"
+            b"With -full, the arguments after the options name the containers to\n"
+            b"export, by name, ID or unique ID prefix (\"--\" before a name that\n"
+            b"begins with \"-\"):\n"
+            b"  " + name + b" -full [-o file] NAME...\n")
 
 
 def project_version():
@@ -327,8 +331,6 @@ class FullOptionTest(CliTest):
             (["-full=True"], full), (["-full=0"], each), (["-full=f"], each), (["-full=F"], each),
             (["-full=false"], each), (["-full=FALSE"], each), (["--full=False"], each),
             (["-full", "-full=0"], each), (["-full=0", "-full"], full),
-            # The word after it is no value: here it stops the parsing.
-            (["-full", "false", "-s", "web"], full),
             (["-full", "-o", "out.yml"], full),
             (["-s", "", "-full"], full),
         ]
@@ -899,6 +901,245 @@ class SwarmTest(CliTest):
                 self.assertFalse(os.path.exists(self.path_in("docker-compose.yml")))
 
 # --- End of the swarm stacks' tests.
+
+
+# --- Containers exported by name, from the captured inspections of loose containers.
+
+def engine_scenario(change=None):
+    """The captured engine's containers (tests/data/capture-engine.sh), each under its ID, its
+    name and its name with "/", with their images, networks, volumes and log driver; `change`
+    may alter each container's object first."""
+    scenario = []
+    for c in fixture_objects(".", "engine-containers.json"):
+        if change:
+            change(c)
+        for key in (c["Id"], c["Name"][1:], c["Name"]):
+            scenario.append("containers object %s %s" % (key, escape(compact(c))))
+    for kind, name, key in (("images", "engine-images.json", "Id"),
+                            ("networks", "engine-networks.json", "Id"),
+                            ("volumes", "engine-volumes.json", "Name")):
+        for value in fixture_objects(".", name):
+            scenario.append("%s object %s %s" % (kind, value[key], escape(compact(value))))
+    with open(os.path.join(DATA, "engine-info.json"), "rb") as file:
+        scenario.append("info print " + escape(file.read()))
+    return scenario
+
+
+def containers_line(names, path):
+    return (b"docker-compose.yml generated successfully for containers " +
+            b", ".join(b"'" + name + b"'" for name in names) + b" in " + path + b"\n")
+
+
+def container_inspect_call(*names):
+    return [b"inspect", b"--type", b"container", b"--", *names]
+
+
+class ContainersTest(CliTest):
+    """-full NAME...: what a user named, whatever its labels."""
+
+    FULL_ID = b"8664f7c2deab8cc0e37f399b46e311005f96459d49e051f69ec860fc421397ac"
+    IMAGES = [b"sha256:5b200c50521104db97c548acf1f82ef1a51ec4e82b0246abe4d5baebf1ad9fee",
+              b"sha256:3a29341bedea7a4125a8d6377de2fe89aa60b0885f19c53e7d119ca28fe7d9c0"]
+    # Every network form but a user network's: the default bridge with a legacy link, host,
+    # none, another container's network named by its ID (capture_full_1, not named here), a
+    # container's volumes; capture_priv_1 was created and never started.
+    FILE = (b"services:\n"
+            b"  capture_app_1:\n"
+            b"    container_name: capture_app_1\n"
+            b"    image: capture/app:1\n"
+            b"    mac_address: 02:42:ac:11:00:99\n"
+            b"    network_mode: bridge\n"
+            b"    restart: unless-stopped\n"
+            b"  capture_host_1:\n"
+            b"    container_name: capture_host_1\n"
+            b"    image: capture/busybox:1.36\n"
+            b"    network_mode: host\n"
+            b"  capture_link_1:\n"
+            b"    container_name: capture_link_1\n"
+            b"    depends_on:\n"
+            b"    - capture_app_1\n"
+            b"    external_links:\n"
+            b"    - capture_app_1:appalias\n"
+            b"    healthcheck:\n"
+            b"      disable: true\n"
+            b"    image: capture/app:1\n"
+            b"    mem_swappiness: 10\n"
+            b"    network_mode: bridge\n"
+            b"    oom_kill_disable: true\n"
+            b"  capture_none_1:\n"
+            b"    container_name: capture_none_1\n"
+            b"    healthcheck:\n"
+            b"      disable: true\n"
+            b"    image: capture/app:1\n"
+            b"    network_mode: none\n"
+            b"  capture_priv_1:\n"
+            b"    container_name: capture_priv_1\n"
+            b"    image: capture/busybox:1.36\n"
+            b"    network_mode: bridge\n"
+            b"    privileged: true\n"
+            b"  capture_side_1:\n"
+            b"    container_name: capture_side_1\n"
+            b"    image: capture/busybox:1.36\n"
+            b"    ipc: shareable\n"
+            b"    network_mode: container:capture_full_1\n"
+            b"    pid: container:capture_full_1\n"
+            b"    restart: always\n"
+            b"    volumes_from:\n"
+            b"    - capture_store_1:ro\n"
+            b"  capture_store_1:\n"
+            b"    container_name: capture_store_1\n"
+            b"    image: capture/busybox:1.36\n"
+            b"    network_mode: bridge\n"
+            b"    volumes:\n"
+            b"    - capture_data:/data\n"
+            b"    - /anon2\n"
+            b"volumes:\n"
+            b"  capture_data:\n"
+            b"    external: true\n"
+            b"    name: capture_data\n")
+
+    def read(self, name):
+        with open(self.path_in(name), "rb") as file:
+            return file.read()
+
+    def test_names_ids_and_prefixes_each_count_once(self):
+        # By name, by name with "/", by a start of the ID, and capture_link_1 twice.
+        names = [b"capture_side_1", b"/capture_store_1", b"3cb32ce3", b"capture_app_1",
+                 b"capture_link_1", b"capture_priv_1", b"1925bab6", b"capture_host_1",
+                 b"capture_side_1"]
+        run = self.run_program([b"-full", b"-o", b"out.yml", *names], engine_scenario())
+        self.assertListing(run, containers_line(
+            [b"capture_side_1", b"capture_store_1", b"capture_link_1", b"capture_app_1",
+             b"capture_priv_1", b"capture_none_1", b"capture_host_1"], b"out.yml"))
+        self.assertEqual(self.read("out.yml"), self.FILE)
+        self.assertEqual(run.calls, [
+            engine_question_call(), container_inspect_call(*names[:-1]),
+            # capture_side_1 shares capture_full_1's network, named by its ID: its name goes in.
+            container_inspect_call(self.FULL_ID),
+            [b"image", b"inspect", *self.IMAGES], [b"volume", b"inspect", b"capture_data"]])
+
+    def test_named_together_they_refer_to_each_other_as_services(self):
+        run = self.run_program(["-full", "capture_side_1", "capture_full_1", "capture_store_1"],
+                               engine_scenario())
+        self.assertListing(run, containers_line(
+            [b"capture_side_1", b"capture_full_1", b"capture_store_1"], b"docker-compose.yml"))
+        text = self.read("docker-compose.yml")
+        side = text[text.index(b"  capture_side_1:\n"):text.index(b"  capture_store_1:\n")]
+        self.assertEqual(side, b"  capture_side_1:\n"
+                               b"    container_name: capture_side_1\n"
+                               b"    image: capture/busybox:1.36\n"
+                               b"    ipc: shareable\n"
+                               b"    network_mode: service:capture_full_1\n"
+                               b"    pid: service:capture_full_1\n"
+                               b"    restart: always\n"
+                               b"    volumes_from:\n"
+                               b"    - capture_store_1:ro\n")
+        # A project's container is a container like any other: its compose labels stay out, and
+        # every network it uses is external.
+        self.assertIn(b"  capture_full_1:\n    cap_add:\n", text)
+        self.assertNotIn(b"com.docker.compose", text)
+        self.assertTrue(text.startswith(b"networks:\n  capture_back:\n    external: true\n"
+                                        b"    name: capture_back\n"))
+        self.assertEqual(len(run.calls), 5)
+
+    def test_the_word_after_full_is_no_value_but_the_first_name(self):
+        run = self.run_program(["-full", "false", "-s", "web"], engine_scenario())
+        self.assertEqual([FATAL_LINE.match(line).group(2)
+                          for line in run.stderr.splitlines(keepends=True)],
+                         [b"No such container: false", b"No such container: -s",
+                          b"No such container: web"])
+        self.assertEqual(run.calls, [engine_question_call(),
+                                     container_inspect_call(b"false", b"-s", b"web")])
+
+    def test_a_name_that_begins_with_a_dash_follows_two_dashes(self):
+        run = self.run_program(["-full", "--", "-o", "capture_app_1"], engine_scenario())
+        self.assertFatal(run, b"No such container: -o")
+        self.assertEqual(run.calls, [engine_question_call(),
+                                     container_inspect_call(b"-o", b"capture_app_1")])
+
+    def test_unknown_names_each_on_a_line_in_the_order_given_and_no_file(self):
+        for names, unknown in (([b"nosuch"], [b"nosuch"]),
+                               ([b"zz", b"capture_app_1", b"yy", b"zz", b"capture_app_2"],
+                                [b"zz", b"yy", b"capture_app_2"])):
+            with self.subTest(names=names):
+                with open(self.path_in("out.yml"), "wb") as file:
+                    file.write(b"kept\n")
+                with self.assertFilesUnchanged():
+                    run = self.run_program([b"-full", b"-o", b"out.yml", *names],
+                                           engine_scenario())
+                self.assertEqual((run.stdout, run.code), (b"", 1))
+                lines = run.stderr.splitlines(keepends=True)
+                self.assertEqual([FATAL_LINE.match(line).group(2) for line in lines],
+                                 [b"No such container: " + name for name in unknown])
+                asked = list(dict.fromkeys(names))
+                self.assertEqual(run.calls, [engine_question_call(),
+                                             container_inspect_call(*asked)])
+
+    def test_a_swarm_task_is_refused(self):
+        def task(c):
+            if c["Name"] == "/capture_app_1":
+                c["Config"]["Labels"].update({"com.docker.swarm.service.name": "mesh_web",
+                                              "com.docker.stack.namespace": "mesh"})
+        run = self.run_program(["-full", "capture_store_1", "capture_app_1"],
+                               engine_scenario(task))
+        self.assertFatal(run, b"Container capture_app_1 is a task of the swarm service mesh_web: "
+                              b"export its stack with -full -s mesh on a manager node")
+        self.assertEqual(len(run.calls), 2)
+        self.assertFalse(os.path.exists(self.path_in("docker-compose.yml")))
+
+    def test_a_stack_and_container_names_are_a_usage_error_without_a_child(self):
+        for args in (["-full", "-s", "shop", "web"], ["-s=shop", "--full", "--", "web"]):
+            with self.subTest(args=args):
+                run = self.run_program(args, engine_scenario())
+                self.assertEqual((run.stdout, run.code), (b"", 2))
+                why, rest = run.stderr.split(b"\n", 1)
+                self.assertEqual(why, b"-s and container names do not go together: export a "
+                                 b"stack or name its containers")
+                # The usage text under the name the program was started by, on any platform.
+                name = rest.split(b"\n", 1)[0].removeprefix(b"Usage of ").removesuffix(b":")
+                self.assertEqual(rest, usage(name))
+                self.assertEqual(run.calls, [])
+
+    def test_without_full_the_names_are_ignored(self):
+        run = self.run_program(["-full=false", "capture_app_1"], ps(b"c1 web img") +
+                               [ANY_INSPECTION])
+        self.assertListing(run, NONE_FOUND)
+        self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+
+    def test_the_listing_with_full_adds_the_containers_outside_any_stack(self):
+        loose = b"Containers outside any stack, to export by name:\n"
+        cases = [
+            (ps(b"c1 zeta img", b"c2 shop_db_1 img shop", b"c3 Alpha img", b"c4 t.1 img  mesh"),
+             listing(b"mesh", b"shop") + loose + b"- Alpha\n- zeta\n"),
+            (ps(b"c1 zeta img"), NONE_FOUND + loose + b"- zeta\n"),
+            (ps(b"c2 shop_db_1 img shop"), listing(b"shop")),
+            ([], NONE_FOUND),
+        ]
+        for scenario, expected in cases:
+            with self.subTest(expected=expected):
+                run = self.run_program(["-full"], scenario)
+                self.assertListing(run, expected)
+                self.assertEqual(run.calls, [engine_question_call(), full_ps_call()])
+        # Without -full the listing is as it always was.
+        run = self.run_program([], ps(b"c1 zeta img", b"c2 shop_db_1 img shop") + [ANY_INSPECTION])
+        self.assertListing(run, listing(b"shop"))
+
+    def test_a_stack_that_is_a_container_says_how_to_export_it(self):
+        for name, argument in ((b"zeta", b"zeta"), (b"-z", b"-- -z")):
+            with self.subTest(name=name):
+                run = self.run_program([b"-full", b"-s", name], ps(b"c1 %s img" % name))
+                self.assertEqual((run.stdout, run.code), (b"", 1))
+                lines = [FATAL_LINE.match(line).group(2)
+                         for line in run.stderr.splitlines(keepends=True)]
+                self.assertEqual(lines, [
+                    b"Stack or project '" + name + b"' not found.",
+                    b"'" + name + b"' is a container: export it by name with "
+                    b"-full " + argument])
+        run = self.run_program(["-s", "zeta"], ps(b"c1 zeta img") + [ANY_INSPECTION])
+        self.assertFatal(run, b"Stack or project 'zeta' not found.")
+
+# --- End of the containers' tests.
+
 
 
 if __name__ == "__main__":

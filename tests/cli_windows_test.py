@@ -147,6 +147,11 @@ class RecreateBatchTest(WindowsCliTest):
         self.assertEqual([call[0] for call in run.calls[5:]], [b"image", b"network", b"volume"])
 
 
+class ContainersTest(WindowsCliTest, base.ContainersTest):
+    """Containers exported by name, as on Linux: the names, IDs and starts of IDs through the
+    Windows command line, unknown names, a task, -s with names, the listing's block."""
+
+
 class ConsoleTest(WindowsCliTest):
     def test_output_has_line_feeds_only(self):
         run = self.run_program(["-h"])

@@ -44,13 +44,19 @@ def scenario_text(lines):
     return "".join(chr(b) if 0x20 <= b < 0x7F and b != 0x5C else "\\x%02x" % b for b in data)
 
 
-def listing_scenario(names):
-    ps = scenario_text("c%d x img %s" % (i, name) for i, name in enumerate(names))
+# Containers outside any stack, which the listing with -full names after the stacks.
+CONTAINERS = ["lone", "loose-web"]
+
+
+def listing_scenario(names, containers=()):
+    ps = scenario_text(["c%d x img %s" % (i, name) for i, name in enumerate(names)] +
+                       ["l%d %s img" % (i, name) for i, name in enumerate(containers)])
     return "ps print %s\ninspect * print [null]\\n\n" % ps
 
 
 SCENARIOS = {
-    "stacks": listing_scenario(NAMES),
+    "stacks": listing_scenario(NAMES, CONTAINERS),
+    "containers": listing_scenario([], CONTAINERS),
     "none": "ps print c1 x img\\n\ninspect * print [null]\\n\n",
     "failing": "ps print oops\\n\nps exit 1\n",
 }
@@ -339,10 +345,25 @@ class BashTest(ShellCase):
             ("recompose --o=", FILES),
             ("recompose -o=m", ["my file.yml"]),
             ("recompose -s shop -o s", ["sub"]),
+            # With -full and no stack, the words after the options name containers outside any
+            # stack; never after -s.
+            ("recompose -full l", CONTAINERS),
+            ("recompose --full=true -o x.yml loo", ["loose-web"]),
+            ("recompose -full ", OPTIONS + CONTAINERS),
+            ("recompose -full lone ", CONTAINERS),
+            ("recompose -full lone -", []),
+            ("recompose -full -- ", CONTAINERS),
+            ("recompose -full -s= l", CONTAINERS),
+            ("recompose -full -s shop l", []),
+            ("recompose -s=shop -full ", OPTIONS),
+            ("recompose -full=false l", []),
+            ("recompose l", []),
         ]
         for line, expected in cases:
             with self.subTest(line=line):
                 self.assertEqual(self.complete(line), sorted(expected))
+        self.assertEqual(self.complete("recompose -full l", scenario="containers"), CONTAINERS)
+        self.assertEqual(self.complete("recompose -s ", scenario="containers"), [])
 
     def test_one_listing_per_completion(self):
         # The names come from a listing in recreate mode, which inspects no container: the
@@ -410,7 +431,12 @@ class ZshTest(ShellCase):
                                 ("recompose -full -s ", NAMES),
                                 ("../stub/recompose -s ", BLANK_NAMES),
                                 # Parsing stops at a word that is no option and at "--".
-                                ("recompose web -s ", []), ("recompose -- -s ", [])]:
+                                ("recompose web -s ", []), ("recompose -- -s ", []),
+                                # The containers outside any stack name after -full, not -s.
+                                ("recompose -full l", CONTAINERS),
+                                ("recompose -full -o x.yml lone ", CONTAINERS),
+                                ("recompose -full -s shop l", []),
+                                ("recompose l", [])]:
             with self.subTest(typed=typed):
                 self.assertEqual(self.matches(terminal, typed), sorted(expected))
 
@@ -468,6 +494,13 @@ class FishTest(ShellCase):
             ("../stub/recompose -s ", BLANK_NAMES),
             ("recompose -o ", ["my file.yml", "other.yml", "sub/"]),
             ("recompose -o=ot", ["-o=other.yml"]),
+            # The containers outside any stack name after -full, not -s.
+            ("recompose -full l", CONTAINERS),
+            ("recompose -full -o x.yml lone ", CONTAINERS),
+            ("recompose -full -- ", CONTAINERS),
+            ("recompose -full -s shop l", []),
+            ("recompose -full=false l", []),
+            ("recompose l", []),
         ]
         for line, expected in cases:
             with self.subTest(line=line):

@@ -46,7 +46,8 @@
 //   services object ID TEXT    "service inspect ID...", as the inspections without a template
 //   services exit N
 //
-// Options before the names (--type X, --format X, -f X, or any --name=value) are skipped. A call
+// Options before the names (--type X, --format X, -f X, or any --name=value) are skipped, up to
+// a "--", after which every argument is a name. A call
 // of any other command exits with 125.
 //
 // FAKE_DOCKER_LOG names the log. Each call appends the number of arguments on a line of its own,
@@ -283,9 +284,14 @@ std::vector<std::string> operands(const std::vector<std::string>& args, std::siz
                                   bool& templated) {
   std::vector<std::string> names;
   templated = false;
+  bool optionsEnded = false;
   for (std::size_t i = first; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-') {
+    if (arg == "--" && !optionsEnded) {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       names.push_back(args[i]);
       continue;
     }

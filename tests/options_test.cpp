@@ -51,6 +51,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ValuesCase{{"", "-x"}, "", "docker-compose.yml"}),
     NameBy<&ValuesCase::args>());
 
+TEST(ParseOptions, TakesTheArgumentsAfterTheOptionsAsNames) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> names;
+  };
+  for (const auto& [args, names] : std::vector<Case>{
+           {{"-full"}, {}},
+           {{"-full", "-o", "app.yml", "web", "db"}, {"web", "db"}},
+           {{"-full", "web", "-s", "x"}, {"web", "-s", "x"}},
+           {{"-full", "--", "-web", "--"}, {"-web", "--"}},
+           {{"--"}, {}},
+           {{"", "-x"}, {"", "-x"}},
+           {{"-", "db"}, {"-", "db"}},
+       }) {
+    ParsedCommandLine parsed = parseOptions(args);
+    const auto* options = std::get_if<Options>(&parsed);
+    ASSERT_NE(options, nullptr) << ::testing::PrintToString(args);
+    EXPECT_EQ(options->names, names) << ::testing::PrintToString(args);
+  }
+}
+
+TEST(ParseOptions, AStackAndContainerNamesDoNotGoTogetherWithFull) {
+  const std::string why =
+      "-s and container names do not go together: export a stack or name its containers";
+  struct Case {
+    std::vector<std::string> args;
+    std::string conflict;
+  };
+  for (const auto& [args, conflict] : std::vector<Case>{
+           {{"-full", "-s", "shop", "web"}, why},
+           {{"-s=shop", "-full", "--", "web"}, why},
+           {{"-full", "-s", "", "web"}, ""},
+           {{"-s", "shop", "web"}, ""},  // without -full the names are ignored
+           {{"-full", "-s", "shop"}, ""},
+       }) {
+    ParsedCommandLine parsed = parseOptions(args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    EXPECT_EQ(conflictOf(std::get<Options>(parsed)), conflict) << ::testing::PrintToString(args);
+  }
+}
+
 TEST(ParseOptions, RecognisesHelpInEveryForm) {
   for (std::string form : {"-h", "--h", "-help", "--help", "-h=", "-help=1", "--help=x=y"}) {
     std::vector<std::string> args{"-s", "web", form, "-x"};
@@ -158,7 +199,11 @@ TEST(UsageText, ListsTheOptionsInByteOrder) {
             "  -s string\n"
             "    \tSpecify the stack or project name to export.\n"
             "  -version\n"
-            "    \tPrint the version and exit.\n");
+            "    \tPrint the version and exit.\n"
+            "With -full, the arguments after the options name the containers to\n"
+            "export, by name, ID or unique ID prefix (\"--\" before a name that\n"
+            "begins with \"-\"):\n"
+            "  ./recompose -full [-o file] NAME...\n");
 }
 
 }  // namespace

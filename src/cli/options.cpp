@@ -28,7 +28,14 @@ ParsedCommandLine parseOptions(std::span<const std::string> args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-' || arg == "--") break;
+    if (arg == "--") {
+      options.names.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      options.names.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    }
     std::string_view name = arg.substr(arg[1] == '-' ? 2 : 1);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
       return OptionError{"bad flag syntax: " + std::string(arg)};
@@ -72,6 +79,13 @@ ParsedCommandLine parseOptions(std::span<const std::string> args) {
   return options;
 }
 
+std::string conflictOf(const Options& options) {
+  if (options.full && !options.names.empty() && !options.stackName.empty()) {
+    return "-s and container names do not go together: export a stack or name its containers";
+  }
+  return {};
+}
+
 std::string usageText(std::string_view programName) {
   std::string text = "Usage of ";
   text += programName;
@@ -87,7 +101,13 @@ std::string usageText(std::string_view programName) {
       "  -s string\n"
       "    \tSpecify the stack or project name to export.\n"
       "  -version\n"
-      "    \tPrint the version and exit.\n";
+      "    \tPrint the version and exit.\n"
+      "With -full, the arguments after the options name the containers to\n"
+      "export, by name, ID or unique ID prefix (\"--\" before a name that\n"
+      "begins with \"-\"):\n"
+      "  ";
+  text += programName;
+  text += " -full [-o file] NAME...\n";
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace recompose {
 
@@ -16,6 +17,9 @@ struct Options {
   std::string stackName;  // empty: list the stacks
   std::string outputFile{kDefaultOutputFile};
   bool full = false;  // recreate mode: everything needed to bring the stack back
+  // The arguments after the options (after "--", if that ended them): with -full, the containers
+  // to export by name; otherwise ignored.
+  std::vector<std::string> names;
 };
 
 struct HelpRequest {};
@@ -30,8 +34,12 @@ struct OptionError {
 using ParsedCommandLine = std::variant<Options, HelpRequest, VersionRequest, OptionError>;
 
 // Parses the arguments that follow the program's name. Parsing stops at the first argument that
-// is not an option, or at "--"; the rest is ignored.
+// is not an option, or at "--"; the rest are `names`.
 ParsedCommandLine parseOptions(std::span<const std::string> args);
+
+// Why `options` cannot run, in one line, or empty: -s names a stack, and container names are
+// another export; the two do not go together.
+std::string conflictOf(const Options& options);
 
 // The usage text, every line ending in a line feed, naming the program as `programName`.
 std::string usageText(std::string_view programName);

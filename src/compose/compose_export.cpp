@@ -39,7 +39,7 @@ Status exportStackToComposeFile(std::string_view stack,
   YamlMapping composeConfig;
   composeConfig.push_back({"services", {std::move(services)}});
 
-  return writeGeneratedFile(stack, writeYaml(composeConfig), outputFile);
+  return writeGeneratedFile("stack " + std::string(stack), writeYaml(composeConfig), outputFile);
 }
 
 }  // namespace recompose

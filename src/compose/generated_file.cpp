@@ -6,10 +6,10 @@
 
 namespace recompose {
 
-Status writeGeneratedFile(std::string_view stack, const Result<std::string>& text,
+Status writeGeneratedFile(std::string_view subject, const Result<std::string>& text,
                           std::string_view outputFile) {
   if (!text.ok()) {
-    return errorIn("error generating YAML for stack " + std::string(stack), text.error().message);
+    return errorIn("error generating YAML for " + std::string(subject), text.error().message);
   }
   if (Status written = writeWholeFile(std::string(outputFile), text.value()); !written.ok()) {
     return errorIn("error writing to file " + std::string(outputFile), written.error().message);
@@ -17,10 +17,10 @@ Status writeGeneratedFile(std::string_view stack, const Result<std::string>& tex
   return {};
 }
 
-Status writeRecreatedFile(std::string_view stack, const Result<std::string>& text,
+Status writeRecreatedFile(std::string_view subject, const Result<std::string>& text,
                           std::string_view outputFile) {
   if (outputFile != kStandardOutputName || !text.ok())
-    return writeGeneratedFile(stack, text, outputFile);
+    return writeGeneratedFile(subject, text, outputFile);
   if (Status written = writeStdoutWhole(text.value()); !written.ok())
     return errorIn("error writing to standard output", written.error().message);
   return {};

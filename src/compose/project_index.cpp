@@ -37,11 +37,22 @@ bool isDigits(std::string_view text) {
 
 }  // namespace
 
-ProjectIndex::ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store)
-    : stack_(stack), details_(details) {
+ProjectIndex::ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store,
+                           ServiceKeys keys)
+    : stack_(stack), details_(details), keys_(keys) {
+  // Container names are unique on a host, and so are these keys.
+  if (byName()) {
+    for (const ContainerDetails& container : details.Containers) {
+      if (!serviceByKey_.emplace(container.Name, services_.size()).second) continue;
+      services_.push_back({container.Name, &container, 1});
+      serviceByContainer_.emplace(container.Id, container.Name);
+      serviceByContainer_.emplace(container.Name, container.Name);
+    }
+  }
   // Services first, so that a loose container named like one is the one that moves aside.
   std::vector<std::int64_t> numbers;
   for (const bool labelled : {true, false}) {
+    if (byName()) break;
     for (const ContainerDetails& container : details.Containers) {
       if (labelOf(container, compose_label::kOneoff) == "True") continue;
       const std::string_view service = labelOf(container, compose_label::kService);
@@ -106,6 +117,7 @@ std::optional<std::string_view> ProjectIndex::serviceOf(std::string_view referen
 }
 
 bool ProjectIndex::isComposeContainerName(std::string_view name, std::string_view service) const {
+  if (byName()) return false;
   // docker-compose 1.x strips leading "-" and "_" from the project in container names.
   std::string_view stripped = stack_;
   while (!stripped.empty() && (stripped.front() == '-' || stripped.front() == '_'))

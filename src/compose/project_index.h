@@ -14,6 +14,10 @@
 
 namespace recompose {
 
+// What makes a service: a compose project's service label, or, for containers exported by name,
+// each container itself.
+enum class ServiceKeys { ComposeService, ContainerName };
+
 struct ServiceGroup {
   std::string_view key;               // com.docker.compose.service, else the container's name
   const ContainerDetails* container;  // the replica with the lowest container number
@@ -22,10 +26,15 @@ struct ServiceGroup {
 
 class ProjectIndex {
  public:
-  // Views `details`, which must outlive it. Containers of `docker-compose run` are left out.
-  ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store);
+  // Views `details`, which must outlive it. Containers of `docker-compose run` are left out, unless
+  // every container is its own service, keyed by its name.
+  ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store,
+               ServiceKeys keys = ServiceKeys::ComposeService);
 
   std::string_view stack() const { return stack_; }
+  // Containers exported by name: no project of their own, so no resource is the project's and
+  // nothing of compose's own naming applies.
+  bool byName() const { return keys_ == ServiceKeys::ContainerName; }
   const ProjectDetails& details() const { return details_; }
   // Services of the compose label first, then loose containers, each in listing order.
   const std::vector<ServiceGroup>& services() const { return services_; }
@@ -48,6 +57,7 @@ class ProjectIndex {
  private:
   std::string_view stack_;
   const ProjectDetails& details_;
+  ServiceKeys keys_;
   std::vector<ServiceGroup> services_;
   std::unordered_map<std::string_view, std::size_t> serviceByKey_;
   std::unordered_map<std::string_view, std::string_view> serviceByContainer_;  // ID and name

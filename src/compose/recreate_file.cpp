@@ -2,6 +2,7 @@
 #include "compose/recreate_file.h"
 
 #include <new>
+#include <string>
 #include <utility>
 
 #include "compose/generated_file.h"
@@ -13,10 +14,13 @@
 
 namespace recompose {
 
-Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
+namespace {
+
+Result<std::string> composeText(std::string_view stack, const ProjectDetails& details,
+                                ServiceKeys keys) {
   try {
     TextStore store;
-    const ProjectIndex index(stack, details, store);
+    const ProjectIndex index(stack, details, store, keys);
     TopLevel top(index, store);
     YamlMapping services;
     services.reserve(index.services().size());
@@ -36,9 +40,23 @@ Result<std::string> recreateComposeText(std::string_view stack, const ProjectDet
   }
 }
 
+}  // namespace
+
+Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
+  return composeText(stack, details, ServiceKeys::ComposeService);
+}
+
+Result<std::string> containersComposeText(const ProjectDetails& details) {
+  return composeText({}, details, ServiceKeys::ContainerName);
+}
+
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile) {
-  return writeRecreatedFile(stack, recreateComposeText(stack, details), outputFile);
+  return writeRecreatedFile("stack " + std::string(stack), recreateComposeText(stack, details), outputFile);
+}
+
+Status exportContainers(const ProjectDetails& details, std::string_view outputFile) {
+  return writeRecreatedFile("the containers", containersComposeText(details), outputFile);
 }
 
 }  // namespace recompose

@@ -2,6 +2,7 @@
 #include "compose/service_depends_on.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "compose/compose_labels.h"
@@ -47,6 +48,17 @@ std::vector<Dependency> parseDependsOn(std::string_view label) {
 }
 
 void addDependsOn(const ServiceSource& source, MappingBuilder& out) {
+  if (source.index.byName()) {
+    // Their links are external_links, which compose does not order by: the targets that are
+    // in the file start first. Every other reference to a service orders by itself.
+    std::vector<std::string> services;
+    for (const auto& [target, alias] : containerLinks(source.container)) {
+      const std::optional<std::string_view> service = source.index.serviceOf(target);
+      if (service && *service != source.group.key) services.emplace_back(*service);
+    }
+    out.madeUniqueList("depends_on", std::move(services));
+    return;
+  }
   const auto label = source.container.Labels.find(compose_label::kDependsOn);
   if (label == source.container.Labels.end()) return;
   std::vector<Dependency> dependencies;

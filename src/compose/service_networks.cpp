@@ -100,30 +100,20 @@ bool isAutomaticLinkAlias(const ServiceSource& source, std::string_view target,
 }
 
 void addLinks(const ServiceSource& source, MappingBuilder& out) {
-  std::vector<std::pair<std::string_view, std::string_view>> links;  // target, alias
-  for (const Endpoint& endpoint : source.container.Networks) {
-    for (const std::string& link : endpoint.Links) {
-      const std::size_t colon = link.find(':');
-      if (colon == std::string::npos) {
-        links.emplace_back(link, link);
-      } else {
-        links.emplace_back(std::string_view(link).substr(0, colon),
-                           std::string_view(link).substr(colon + 1));
-      }
-    }
-  }
-  // The default bridge's legacy form, "/target:/this/alias".
-  for (const std::string& link : source.container.Links) {
-    std::string_view text = link;
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view target = text.substr(0, colon);
-    if (target.starts_with('/')) target.remove_prefix(1);
-    const std::string_view alias = text.substr(text.rfind('/') + 1);
-    links.emplace_back(target, alias);
-  }
+  const std::vector<std::pair<std::string_view, std::string_view>> links =
+      containerLinks(source.container);
   std::vector<std::string> internal;
   std::vector<std::string> external;
+  if (source.index.byName()) {
+    // compose's `links:` adds the target's own name as a further alias; external_links adds
+    // nothing, and depends_on starts the target first.
+    for (const auto& [target, alias] : links) {
+      external.push_back(alias == target ? std::string(target)
+                                         : std::string(target) + ":" + std::string(alias));
+    }
+    out.madeUniqueList("external_links", std::move(external));
+    return;
+  }
   // A service linked by compose's aliases alone was linked by its container's name.
   std::vector<std::pair<std::string_view, std::string_view>> automaticOnly;  // service, alias
   std::unordered_set<std::string_view> linkedServices;
@@ -153,6 +143,33 @@ void addLinks(const ServiceSource& source, MappingBuilder& out) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string_view, std::string_view>> containerLinks(
+    const ContainerDetails& container) {
+  std::vector<std::pair<std::string_view, std::string_view>> links;  // target, alias
+  for (const Endpoint& endpoint : container.Networks) {
+    for (const std::string& link : endpoint.Links) {
+      const std::size_t colon = link.find(':');
+      if (colon == std::string::npos) {
+        links.emplace_back(link, link);
+      } else {
+        links.emplace_back(std::string_view(link).substr(0, colon),
+                           std::string_view(link).substr(colon + 1));
+      }
+    }
+  }
+  // The default bridge's legacy form, "/target:/this/alias".
+  for (const std::string& link : container.Links) {
+    std::string_view text = link;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view target = text.substr(0, colon);
+    if (target.starts_with('/')) target.remove_prefix(1);
+    const std::string_view alias = text.substr(text.rfind('/') + 1);
+    links.emplace_back(target, alias);
+  }
+  return links;
+}
 
 std::string namespaceMode(const ServiceSource& source, std::string_view mode) {
   constexpr std::string_view kContainer = "container:";

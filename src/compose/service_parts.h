@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace recompose {
 
@@ -41,6 +43,11 @@ void addHostKeys(const ServiceSource& source, MappingBuilder& out);
 void addLimits(const ServiceSource& source, MappingBuilder& out);
 // depends_on, from compose v2's label
 void addDependsOn(const ServiceSource& source, MappingBuilder& out);
+
+// The links of `container`, as (target, alias): its endpoints' and the default bridge's legacy
+// ones.
+std::vector<std::pair<std::string_view, std::string_view>> containerLinks(
+    const ContainerDetails& container);
 
 // The service that a "container:REFERENCE" mode names, as "service:KEY", else the mode itself.
 std::string namespaceMode(const ServiceSource& source, std::string_view mode);

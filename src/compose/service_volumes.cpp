@@ -3,6 +3,7 @@
 // HostConfig.Mounts the long-form ones; each keeps its form, so that a recreated container asks
 // the engine for the same thing. Anonymous volumes are the entries of Config.Volumes that neither
 // the image nor a request accounts for.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -167,6 +168,12 @@ class VolumeList {
     if (!items_.empty()) out_.node("volumes", {std::move(items_)});
     for (const auto& [path, options] : source_.container.Tmpfs)
       tmpfs_.push_back(options.empty() ? path : path + ":" + options);
+    // In path order, as the engine keeps the recreated container's: a long-form tmpfs that
+    // comes back in this list then keeps its place in the next export.
+    std::stable_sort(tmpfs_.begin(), tmpfs_.end(), [](const std::string& a, const std::string& b) {
+      return std::string_view(a).substr(0, a.find(':')) <
+             std::string_view(b).substr(0, b.find(':'));
+    });
     out_.madeUniqueList("tmpfs", std::move(tmpfs_));
   }
 

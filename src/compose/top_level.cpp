@@ -44,7 +44,9 @@ bool isComposeOwn(std::string_view key) {
 
 TopLevel::TopLevel(const ProjectIndex& index, TextStore& store) : index_(index), store_(store) {
   const ProjectDetails& details = index.details();
+  // Containers exported by name belong to no project: whatever they use is external.
   for (const NetworkDetails& network : details.Networks) {
+    if (index.byName()) break;
     const std::string_view key = labelOf(network.Labels, compose_label::kNetwork);
     if (labelOf(network.Labels, compose_label::kProject) != index.stack() || !isValidKey(key) ||
         networkKeys_.contains(key) || networkTable_.contains(network.Name)) {
@@ -55,6 +57,7 @@ TopLevel::TopLevel(const ProjectIndex& index, TextStore& store) : index_(index),
     networkTable_.emplace(network.Id, &networkList_.back());
   }
   for (const VolumeDetails& volume : details.Volumes) {
+    if (index.byName()) break;
     const std::string_view key = labelOf(volume.Labels, compose_label::kVolume);
     if (labelOf(volume.Labels, compose_label::kProject) != index.stack() || !isValidKey(key) ||
         volumeKeys_.contains(key) || volumeTable_.contains(volume.Name)) {

@@ -48,7 +48,13 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
       " (has a container of the stack been removed since it was listed?)");
   if (!details.ok()) return details.error();
   stack.Containers = std::move(details.value());
+  stack.Engine = engine;
+  if (Status rest = inspectProjectResources(run, stack, budget); !rest.ok()) return rest.error();
+  return stack;
+}
 
+Status inspectProjectResources(const CommandRunner& run, ProjectDetails& stack,
+                               const CommandLineBudget& budget) {
   FirstSeen images, networks, volumes;
   for (const ContainerDetails& container : stack.Containers) {
     images.add(container.Image);
@@ -93,8 +99,7 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
   if (!volumeDetails.ok()) return volumeDetails.error();
   stack.Volumes = std::move(volumeDetails.value());
 
-  stack.Engine = engine;
-  return stack;
+  return {};
 }
 
 }  // namespace recompose

@@ -31,4 +31,9 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
                                       const CommandLineBudget& budget,
                                       const EngineInfo& engine = {});
 
+// What inspectProject runs after the containers' inspection, for `stack.Containers` as they are:
+// their images, networks and volumes, filled into `stack`.
+Status inspectProjectResources(const CommandRunner& run, ProjectDetails& stack,
+                               const CommandLineBudget& budget);
+
 }  // namespace recompose

@@ -32,7 +32,9 @@ Dropped or normalised, and why:
   table by mount point (type, source, read-only, propagation, nocopy, tmpfs size and mode), since
   the short and the long form of compose's `volumes:` give the same mount. Config.Volumes, which
   only the short form fills, is left out: every mount point in it is in that table.
-- container IDs inside NetworkMode, PidMode, IpcMode and VolumesFrom become container names.
+- container IDs inside NetworkMode, PidMode, IpcMode and VolumesFrom become container names, and
+  a VolumesFrom entry's ":rw" goes: compose always writes a mode, `docker run` keeps what it was
+  given, and the mount table shows each mount's mode as it came out.
 """
 
 import copy
@@ -136,7 +138,8 @@ def _container(c, names, image):
     for key in ("NetworkMode", "PidMode", "IpcMode"):
         if (host.get(key) or "").startswith("container:"):
             host[key] = "container:" + _named(host[key][len("container:"):], names)
-    host["VolumesFrom"] = [_named(v, names) for v in host.get("VolumesFrom") or []]
+    host["VolumesFrom"] = [_named(v, names).removesuffix(":rw")
+                           for v in host.get("VolumesFrom") or []]
     if host.get("NetworkMode") == "default":
         host["NetworkMode"] = "bridge"
     if host.get("Isolation") == "":
