@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "yaml/unicode_class.h"
 #include "test_support.h"
+#include "yaml/unicode_class.h"
 
 namespace recompose {
 namespace {

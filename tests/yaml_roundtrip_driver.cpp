@@ -43,8 +43,8 @@ class Reader {
       if (negative) ++pos_;
       // Unsigned, so that the lowest value builds without overflow.
       const std::uint64_t magnitude = number();
-      return YamlNode{recompose::YamlInt{
-          static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude)}};
+      return YamlNode{
+          recompose::YamlInt{static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude)}};
     }
     const std::size_t count = number();
     if (kind == 'L') {

@@ -52,7 +52,8 @@ Result<std::string> containersComposeText(const ProjectDetails& details) {
 
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile) {
-  return writeRecreatedFile("stack " + std::string(stack), recreateComposeText(stack, details), outputFile);
+  return writeRecreatedFile("stack " + std::string(stack), recreateComposeText(stack, details),
+                            outputFile);
 }
 
 Status exportContainers(const ProjectDetails& details, std::string_view outputFile) {
