@@ -192,4 +192,19 @@ YamlMapping TopLevel::volumeSettings(const Resource& resource) {
   return out.take();
 }
 
+bool TopLevel::useFileSecret(std::string_view name, std::string_view file) {
+  const auto [found, added] = fileSecrets_.emplace(name, file);
+  return added || found->second == file;
+}
+
+YamlMapping TopLevel::secrets() {
+  YamlMapping out;
+  for (const auto& [name, file] : fileSecrets_) {
+    MappingBuilder secret(store_);
+    secret.text("file", file);
+    out.push_back({name, {secret.take()}});
+  }
+  return out;
+}
+
 }  // namespace recompose
