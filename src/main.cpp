@@ -85,8 +85,15 @@ int recreateMode(std::string_view stackName, std::span<const Container* const> c
     return fatal("Stack " + std::string(stackName) +
                  " is a swarm stack: export it with -full on a manager node");
   }
-  return reportExport(stackName, exportRecreatedStack(stackName, details.value(), outputFile),
-                      outputFile);
+  std::vector<std::string> notes;
+  const int status = reportExport(
+      stackName, exportRecreatedStack(stackName, details.value(), outputFile, &notes), outputFile);
+  // What the file cannot hold, after the success line.
+  std::string lines;
+  for (const std::string& note : notes)
+    lines += note + "\n";
+  if (!lines.empty()) writeStderr(lines);
+  return status;
 }
 
 // A swarm stack's export, from its manager's definitions of the stack's services.

@@ -63,9 +63,9 @@ class BadInputTest(CliTest):
         self.assertFalse(os.path.exists(self.path_in("out.yml")))
         return run
 
-    def assertExported(self, run, stack, path=b"out.yml"):
+    def assertExported(self, run, stack, path=b"out.yml", notes=b""):
         """The run wrote the file at `path` and then said so; returns the file's content."""
-        return super().assertExported(run, stack, path)
+        return super().assertExported(run, stack, path, notes=notes)
 
 
 class DockerFailureTest(BadInputTest):
@@ -188,7 +188,8 @@ class DockerFailureTest(BadInputTest):
         # taken as configured.
         run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
                                full_scenario("recreate-shop") + ["info exit 125"])
-        self.assertIn(b"\n    logging:\n      driver: json-file\n", self.assertExported(run, b"shop"))
+        self.assertIn(b"\n    logging:\n      driver: json-file\n",
+                      self.assertExported(run, b"shop", notes=cli_test.START_ORDER_NOTE))
         self.assertEqual(run.calls[-1], [b"info", b"--format", LOG_DRIVER_TEMPLATE])
 
     def test_an_id_with_a_nul_byte_is_not_cut_short(self):

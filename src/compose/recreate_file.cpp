@@ -6,6 +6,7 @@
 
 #include "compose/generated_file.h"
 #include "compose/project_index.h"
+#include "compose/recreate_notes.h"
 #include "compose/service_builder.h"
 #include "compose/text_store.h"
 #include "compose/top_level.h"
@@ -13,7 +14,7 @@
 
 namespace recompose {
 
-Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
+Result<RecreatedFile> recreateCompose(std::string_view stack, const ProjectDetails& details) {
   try {
     TextStore store;
     const ProjectIndex index(stack, details, store);
@@ -30,15 +31,32 @@ Result<std::string> recreateComposeText(std::string_view stack, const ProjectDet
     if (YamlMapping volumes = top.volumes(); !volumes.empty()) {
       root.push_back({"volumes", {std::move(volumes)}});
     }
-    return writeYaml(root);
+    if (YamlMapping secrets = top.secrets(); !secrets.empty()) {
+      root.push_back({"secrets", {std::move(secrets)}});
+    }
+    // A long command stays on one line, as its reader expects it.
+    Result<std::string> text = writeYaml(root, {.foldPlain = false});
+    if (!text.ok()) return text.error();
+    return RecreatedFile{std::move(text.value()), recreateNotes(index)};
   } catch (const std::bad_alloc&) {
     return Error{"out of memory"};
   }
 }
 
+Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
+  Result<RecreatedFile> file = recreateCompose(stack, details);
+  if (!file.ok()) return file.error();
+  return std::move(file.value().text);
+}
+
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
-                            std::string_view outputFile) {
-  return writeGeneratedFile(stack, recreateComposeText(stack, details), outputFile);
+                            std::string_view outputFile, std::vector<std::string>* notes) {
+  Result<RecreatedFile> file = recreateCompose(stack, details);
+  Result<std::string> text = file.ok() ? Result<std::string>(std::move(file.value().text))
+                                       : Result<std::string>(file.error());
+  Status written = writeGeneratedFile(stack, text, outputFile);
+  if (written.ok() && notes != nullptr) *notes = std::move(file.value().notes);
+  return written;
 }
 
 }  // namespace recompose

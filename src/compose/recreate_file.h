@@ -5,17 +5,27 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "inventory/details.h"
 
 namespace recompose {
 
-// The text of the compose file that recreates `stack` from its inspections.
+struct RecreatedFile {
+  std::string text;
+  // What the file cannot hold for this stack (recreate_notes.h), one line each.
+  std::vector<std::string> notes;
+};
+
+// The compose file that recreates `stack` from its inspections.
+Result<RecreatedFile> recreateCompose(std::string_view stack, const ProjectDetails& details);
+// Its text alone.
 Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details);
 
-// Writes that text to `outputFile` at once; errors are worded as exportStackToComposeFile's.
+// Writes that text to `outputFile` at once, and hands back the notes in `notes` when not null;
+// errors are worded as exportStackToComposeFile's.
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
-                            std::string_view outputFile);
+                            std::string_view outputFile, std::vector<std::string>* notes = nullptr);
 
 }  // namespace recompose
