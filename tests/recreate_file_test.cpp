@@ -762,6 +762,79 @@ Stack richStack() {
   return s;
 }
 
+// What the notes say of a stack; the exact lines are the whole-program tests'.
+struct NotesCase {
+  const char* what;
+  std::function<void(Stack&)> build;
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const NotesCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class RecreateNotes : public testing::TestWithParam<NotesCase> {};
+
+TEST_P(RecreateNotes, SayOnlyWhatTheContainersShowLost) {
+  Stack stack;
+  GetParam().build(stack);
+  Result<RecreatedFile> file = recreateCompose("shop", stack.details);
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  EXPECT_EQ(file.value().notes, GetParam().notes);
+  EXPECT_EQ(file.value().text, stack.yaml());
+}
+
+const std::string kStartOrder =
+    "Note: the start order was not recorded by the tool that made this project: add depends_on "
+    "by hand where a service needs another first";
+
+const NotesCase kNotesCases[] = {
+    {"one service, its replicas, a loose container and a run: no order to lose",
+     [](Stack& s) {
+       s.add("web", 1);
+       s.add("web", 2);
+       s.add("web", 3).Labels[std::string(compose_label::kOneoff)] = "True";
+       ContainerDetails& loose = s.add("loose");
+       loose.Labels.erase(std::string(compose_label::kService));
+     },
+     {}},
+    {"two services of docker-compose 1.x",
+     [](Stack& s) {
+       s.add("web");
+       s.add("db");
+     },
+     {kStartOrder}},
+    {"compose v2's label on each service, empty for none",
+     [](Stack& s) {
+       s.add("web").Labels[std::string(compose_label::kDependsOn)] = "db:service_started:false";
+       s.add("db").Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {}},
+    {"the label on one service only",
+     [](Stack& s) {
+       s.add("web").Labels[std::string(compose_label::kDependsOn)] = "db:service_started:false";
+       s.add("db");
+     },
+     {kStartOrder}},
+    {"images compose named itself, in either project form, with or without :latest",
+     [](Stack& s) {
+       s.add("web").ConfigImage = "shop_web";
+       s.add("db").ConfigImage = "shop-db:latest";
+       s.add("cache").ConfigImage = "shop_web:1";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: services db, web were built by compose: their build: sections did not come back, "
+      "only their images"}},
+    {"one service, built: no order to lose",
+     [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
+     {"Note: service web was built by compose: its build: section did not come back, only its "
+      "image"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecreateNotes, testing::ValuesIn(kNotesCases),
+                         test_support::NameBy<&NotesCase::what>());
+
 class RecreateFileOutput : public test_support::TempDirTest {};
 
 TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
