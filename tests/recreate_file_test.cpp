@@ -543,7 +543,9 @@ const StackCase kStackCases[] = {
      "volumes_from:\n    - container:outsider:ro\n    - container:outsider2\n"
      "volumes:\n  data:\n    driver: nfs\n    name: precious\n  logs: {}\n  shared:\n"
      "    external: true\n    name: shared\n"},
-    {"compose's read-only binds on /run/secrets/NAME as file secrets, other binds as they are",
+    {"compose's read-only binds on /run/secrets/NAME as file secrets, a name of two files and "
+     "other "
+     "binds as they are",
      [](Stack& s) {
        const auto bind = [](std::string source, std::string target) {
          return MountRequest{"bind", source, target, true, "", "", false, false, {}, "", {}, 0, 0};
@@ -559,16 +561,18 @@ const StackCase kStackCases[] = {
        web.Mounts.back().BindPropagation = "rslave";
        web.Mounts.back().Target = "/run/secrets/slave";
        ContainerDetails& db = s.add("db");
-       // The same name from another file: the second stays a bind.
+       // The same name from another file: both stay binds.
        db.Mounts = {bind("/srv/shop/token.txt", "/run/secrets/token"),
                     bind("/srv/other/key", "/run/secrets/a.key")};
      },
-     "secrets:\n  a.key:\n    file: /srv/$$$$/key\n  token:\n    file: /srv/shop/token.txt\n"
+     "secrets:\n  token:\n    file: /srv/shop/token.txt\n"
      "services:\n  db:\n    image: shop/app:1\n    secrets:\n    - token\n    volumes:\n"
      "    - read_only: true\n      source: /srv/other/key\n      target: /run/secrets/a.key\n"
      "      type: bind\n"
-     "  web:\n    image: shop/app:1\n    secrets:\n    - a.key\n    - token\n    volumes:\n"
+     "  web:\n    image: shop/app:1\n    secrets:\n    - token\n    volumes:\n"
      "    - read_only: true\n      source: /srv/shop/token.txt\n      target: /run/secrets/\n"
+     "      type: bind\n"
+     "    - read_only: true\n      source: /srv/$$$$/key\n      target: /run/secrets/a.key\n"
      "      type: bind\n"
      "    - read_only: true\n      source: /srv/x\n      target: /run/secrets/a/b\n"
      "      type: bind\n"

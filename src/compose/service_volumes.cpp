@@ -90,25 +90,6 @@ std::string modeSuffix(std::string_view mode) {
   return out;
 }
 
-// compose's mount of a file secret NAME (docker-compose 1.x, and compose v2 outside a swarm): a
-// read-only bind of the file on /run/secrets/NAME with no other option. The secret's short form
-// gives the same mount back.
-std::string_view fileSecretName(const MountRequest& mount) {
-  constexpr std::string_view kSecrets = "/run/secrets/";
-  if (mount.Type != "bind" || !mount.ReadOnly || mount.Source.empty() ||
-      !mount.Consistency.empty() || !mount.BindPropagation.empty() || mount.BindCreateHostPath ||
-      !std::string_view(mount.Target).starts_with(kSecrets)) {
-    return {};
-  }
-  const std::string_view name = std::string_view(mount.Target).substr(kSecrets.size());
-  // compose takes secret names of these characters only.
-  const bool valid = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '_' || c == '-';
-  });
-  return valid ? name : std::string_view();
-}
-
 bool hasWord(std::string_view mode, std::string_view wanted) {
   bool found = false;
   forEachWord(mode, [&](std::string_view word) { found = found || word == wanted; });
@@ -151,11 +132,10 @@ class VolumeList {
   void addMounts() {
     for (const MountRequest& mount : source_.container.Mounts) {
       targets_.insert(mount.Target);
-      if (const std::string_view name = fileSecretName(mount); !name.empty()) {
-        if (source_.top.useFileSecret(name, mount.Source)) {
-          secrets_.emplace_back(name);
-          continue;
-        }
+      if (const std::string_view name = fileSecretName(mount);
+          !name.empty() && source_.top.useFileSecret(name)) {
+        secrets_.emplace_back(name);
+        continue;
       }
       if (mount.Type == "tmpfs" && mount.TmpfsMode != 0) {
         // docker-compose 1.29.2 refuses a mode in the long form: the service's tmpfs keeps it.

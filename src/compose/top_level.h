@@ -29,9 +29,9 @@ class TopLevel {
   // The key of the named volume `name`, which is declared from now on.
   std::string_view useVolume(std::string_view name);
 
-  // Declares the file secret `name` read from `file`, unless another file has that name: then
-  // it returns false, and the mount stays a bind.
-  bool useFileSecret(std::string_view name, std::string_view file);
+  // Declares the file secret `name` (fileSecretName), unless mounts of two files have that
+  // name: then it returns false, and each such mount stays a bind.
+  bool useFileSecret(std::string_view name);
 
   // The declarations of what was used; empty when nothing was.
   YamlMapping networks();
@@ -65,7 +65,17 @@ class TopLevel {
   Table volumeTable_;
   std::unordered_set<std::string_view> networkKeys_;
   std::unordered_set<std::string_view> volumeKeys_;
-  std::map<std::string_view, std::string_view> fileSecrets_;  // name to file
+  struct FileSecret {
+    std::string_view file;
+    bool ambiguous = false;  // mounts of other files have this name too
+    bool used = false;
+  };
+  std::map<std::string_view, FileSecret> fileSecrets_;  // by name
 };
+
+// The name NAME of docker-compose 1.x's mount of a file secret, a read-only bind of the file on
+// /run/secrets/NAME with no other option, whose short form gives the same mount back; empty for
+// any other mount.
+std::string_view fileSecretName(const MountRequest& mount);
 
 }  // namespace recompose
