@@ -197,6 +197,13 @@ const ServiceCase kServiceCases[] = {
        c.Cmd.reset();
      },
      web("    entrypoint:\n    - /init\n    image: shop/app:1\n")},
+    {"entrypoint given as the image's to clear its command",
+     [](Stack& s, ContainerDetails& c) {
+       s.details.Images[0].Entrypoint = std::vector<std::string>{"/init"};
+       c.Entrypoint = s.details.Images[0].Entrypoint;
+       c.Cmd = std::vector<std::string>{};
+     },
+     web("    entrypoint:\n    - /init\n    image: shop/app:1\n")},
     {"user, working_dir, tty, stdin_open, init, stop signal and grace period",
      [](Stack&, ContainerDetails& c) {
        c.User = "1000:1000";
@@ -264,6 +271,17 @@ const ServiceCase kServiceCases[] = {
        c.RestartRetries = 3;
      },
      web("    image: shop/app:1\n    restart: on-failure:3\n")},
+    {"on-failure without a count",
+     [](Stack&, ContainerDetails& c) { c.RestartPolicy = "on-failure"; },
+     web("    image: shop/app:1\n    restart: on-failure\n")},
+    {"$ doubled in lists of unique items that have no repeats",
+     [](Stack&, ContainerDetails& c) {
+       c.Env.push_back("PRICE=$5");
+       c.DnsSearch = {"$zone.example.org"};
+       c.CapAdd = {"$CAP"};
+     },
+     web("    cap_add:\n    - $$CAP\n    dns_search:\n    - $$zone.example.org\n"
+         "    environment:\n    - PRICE=$$5\n    image: shop/app:1\n")},
     {"hostname of its own, domainname, mac address, resolver settings",
      [](Stack&, ContainerDetails& c) {
        c.Hostname = "shop-web";
@@ -350,8 +368,21 @@ const ServiceCase kServiceCases[] = {
          "      options:\n        max-size: 10m\n    pid: host\n    privileged: true\n"
          "    read_only: true\n    security_opt:\n    - no-new-privileges:true\n    sysctls:\n"
          "      net.core.somaxconn: \"1024\"\n    userns_mode: host\n")},
+    {"a long-form tmpfs with a mode, in the tmpfs key with the mode in octal",
+     [](Stack&, ContainerDetails& c) {
+       c.Mounts = {{"tmpfs", "", "/sock", false, "", "", false, false, {}, "", {}, 0, 0700},
+                   {"tmpfs", "", "/tmp", false, "", "", false, false, {}, "", {}, 1 << 20, 01777}};
+     },
+     web("    image: shop/app:1\n    tmpfs:\n    - /sock:mode=700\n"
+         "    - /tmp:size=1048576,mode=1777\n")},
     {"another log driver without options", [](Stack&, ContainerDetails& c) { c.LogType = "local"; },
      web("    image: shop/app:1\n    logging:\n      driver: local\n")},
+    {"the label=disable that the engine adds for ipc: host",
+     [](Stack&, ContainerDetails& c) {
+       c.IpcMode = "host";
+       c.SecurityOpt = {"label=disable"};
+     },
+     web("    image: shop/app:1\n    ipc: host\n")},
     {"host network: no hostname, no networks",
      [](Stack&, ContainerDetails& c) {
        c.NetworkMode = "host";
@@ -500,6 +531,12 @@ const StackCase kStackCases[] = {
      "      driver: dhcp\n      options:\n        dhcp_interface: eth0\n    labels:\n"
      "      com.example.owner: ops\n    name: custom-net\nservices:\n  web:\n"
      "    image: shop/app:1\n"},
+    {"a network on the engine's last stock pool, 172.31.0.0/16, with no engine pools known",
+     [](Stack& s) {
+       s.details.Networks[0].IpamConfig = {{"172.31.0.0/16", "", "172.31.0.1", {}}};
+       s.add("web");
+     },
+     kWebOnly},
     {"other networks are external under their names, apart from the project's keys",
      [](Stack& s) {
        s.details.Networks.push_back(Stack::projectNetwork("front"));
@@ -530,7 +567,8 @@ const StackCase kStackCases[] = {
                     "/etc/$conf:/conf:rw,rslave",
                     std::string(64, 'a') + ":/scratch:ro",
                     std::string(64, 'b') + ":/data:rw",
-                    "/host:c:/in"};
+                    "/host:c:/in",
+                    "/host:d:/in-ro:ro"};
        web.Volumes = {"/data", "/data/db", "/logs", "/shared",
                       "/conf", "/scratch", "/anon", "/run"};
        web.Tmpfs = {{"/run", "size=1m"}};
@@ -538,14 +576,14 @@ const StackCase kStackCases[] = {
      },
      "services:\n  web:\n    image: shop/app:1\n    tmpfs:\n    - /run:size=1m\n    volumes:\n"
      "    - /anon\n    - /etc/$$conf:/conf:rslave\n    - data:/data/db\n    - source: /host:c\n"
-     "      target: /in\n      type: bind\n    - logs:/logs:z\n    - read_only: true\n"
+     "      target: /in\n      type: bind\n"
+     "    - read_only: true\n      source: /host:d\n      target: /in-ro\n      type: bind\n"
+     "    - logs:/logs:z\n    - read_only: true\n"
      "      target: /scratch\n      type: volume\n    - shared:/shared:ro,nocopy\n    "
      "volumes_from:\n    - container:outsider:ro\n    - container:outsider2\n"
      "volumes:\n  data:\n    driver: nfs\n    name: precious\n  logs: {}\n  shared:\n"
      "    external: true\n    name: shared\n"},
-    {"compose's read-only binds on /run/secrets/NAME as file secrets, a name of two files and "
-     "other "
-     "binds as they are",
+    {"file secrets: compose's read-only binds on /run/secrets/NAME; other binds as they are",
      [](Stack& s) {
        const auto bind = [](std::string source, std::string target) {
          return MountRequest{"bind", source, target, true, "", "", false, false, {}, "", {}, 0, 0};

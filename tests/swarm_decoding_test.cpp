@@ -51,6 +51,7 @@ TEST(ServiceDecodingTest, ReadsEveryKeyOfACapturedStack) {
   EXPECT_EQ(web.Init, true);
   EXPECT_EQ(web.StopSignal, "SIGUSR1");
   EXPECT_TRUE(web.TTY);
+  EXPECT_TRUE(web.OpenStdin);
   EXPECT_TRUE(web.ReadOnly);
   EXPECT_EQ(web.StopGracePeriod, 65'000'000'000);
   ASSERT_TRUE(web.Healthcheck);

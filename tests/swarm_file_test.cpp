@@ -41,6 +41,7 @@ TEST(SwarmFileTest, AMinimalStackIsTheDefaultsTable) {
   const ServiceDetails& app = minimal.Services[0];
   namespace defaults = stack_default;
   EXPECT_FALSE(app.Global);
+  EXPECT_FALSE(app.OpenStdin);
   EXPECT_EQ(app.Replicas, defaults::kReplicas);
   EXPECT_EQ(app.EndpointMode, defaults::kEndpointMode);
   EXPECT_EQ(app.StopGracePeriod, defaults::kStopGracePeriod);
@@ -106,6 +107,8 @@ TEST(SwarmFileTest, WritesWhatTheCaptureDoesNotShow) {
       {"an awkward ratio reads back exact",
        [](ServiceDetails& s) { s.UpdateConfig.MaxFailureRatio = 0.1 + 0.2; },
        "        max_failure_ratio: 0.30000000000000004\n"},
+      {"a service scaled to zero", [](ServiceDetails& s) { s.Replicas = 0; },
+       "      replicas: 0\n"},
       {"a value's $ is doubled", [](ServiceDetails& s) { s.Dir = "/srv/$HOME"; },
        "    working_dir: /srv/$$HOME\n"},
   };

@@ -57,6 +57,7 @@ void addProcessKeys(const ServiceDetails& service, MappingBuilder& out) {
   if (service.Init) out.boolean("init", *service.Init);
   if (service.ReadOnly) out.boolean("read_only", true);
   if (service.TTY) out.boolean("tty", true);
+  if (service.OpenStdin) out.boolean("stdin_open", true);
   out.uniqueList("cap_add", service.CapabilityAdd);
   out.uniqueList("cap_drop", service.CapabilityDrop);
   out.textMap("sysctls", service.Sysctls);

@@ -238,7 +238,8 @@ struct ContainerDetails {
   std::vector<MountPoint> MountPoints;
   std::vector<Endpoint> Networks;
 
-  // HostConfig, read for compose's volume_driver and deploy.resources.reservations.devices
+  // HostConfig: VolumeDriver has no key in docker-compose 1.29.2's schema; DeviceRequests are
+  // deploy.resources.reservations.devices
   std::string VolumeDriver;
   std::vector<DeviceRequest> DeviceRequests;
 

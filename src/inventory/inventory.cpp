@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The orchestration of the inventory: one listing, then one inspection per accepted line.
+// The orchestration of the inventory: one listing, then, unless the caller asks for none, one
+// inspection per accepted line.
 
 #include "inventory/inventory.h"
 

@@ -53,6 +53,7 @@ void decodeContainerSpec(const Fields& definition, ServiceDetails& service) {
   definition.boolean("Init", service.Init);
   definition.text("StopSignal", service.StopSignal);
   definition.boolean("TTY", service.TTY);
+  definition.boolean("OpenStdin", service.OpenStdin);
   definition.boolean("ReadOnly", service.ReadOnly);
   definition.objects("Mounts", [&](const Fields& item) {
     json_fields::decodeMountRequest(item, service.Mounts.emplace_back());

@@ -81,6 +81,7 @@ struct ServiceDetails {
   std::optional<bool> Init;
   std::string StopSignal;
   bool TTY = false;
+  bool OpenStdin = false;
   bool ReadOnly = false;
   std::vector<MountRequest> Mounts;
   std::optional<std::int64_t> StopGracePeriod;  // nanoseconds
