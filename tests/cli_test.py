@@ -687,6 +687,10 @@ class FullExportTest(CliTest):
              START_ORDER_NOTE + b"Note: services db, web were built by compose: their build: "
              b"sections did not come back, only their images\n"),
             ("compose v2, which records the order", compose_v2, b""),
+            ("a stopped service", lambda service, c: c["State"].update(
+                Running=service != "db", Status="running" if service != "db" else "exited"),
+             START_ORDER_NOTE + b"Note: service db has containers that are not running: up from "
+             b"the file starts them\n"),
             ("an image named like another service's", built({"web": "shop_db"}), START_ORDER_NOTE),
         ]
         for what, change, notes in cases:

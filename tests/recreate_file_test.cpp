@@ -868,6 +868,20 @@ const NotesCase kNotesCases[] = {
      },
      {"Note: services db, web were built by compose: their build: sections did not come back, "
       "only their images"}},
+    {"stopped containers, a replica's and a run's among them",
+     [](Stack& s) {
+       s.add("web", 1).Running = true;
+       s.add("web", 2).Running = false;
+       s.add("db").Running = false;
+       s.add("cache").Running = true;
+       ContainerDetails& run = s.add("cache", 2);
+       run.Running = false;
+       run.Labels[std::string(compose_label::kOneoff)] = "True";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: services db, web have containers that are not running: up from the file starts "
+      "them"}},
     {"one service, built: no order to lose",
      [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "

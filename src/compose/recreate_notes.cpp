@@ -2,6 +2,7 @@
 #include "compose/recreate_notes.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "compose/compose_labels.h"
@@ -45,6 +46,15 @@ bool isComposeBuiltImage(const ProjectIndex& index, std::string_view image,
   return false;
 }
 
+// "a, b", in byte order.
+std::string joined(std::vector<std::string_view>& names) {
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string_view name : names)
+    out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> recreateNotes(const ProjectIndex& index) {
@@ -53,6 +63,23 @@ std::vector<std::string> recreateNotes(const ProjectIndex& index) {
     notes.emplace_back(
         "Note: the start order was not recorded by the tool that made this project: add "
         "depends_on by hand where a service needs another first");
+  }
+  // compose has no key for a container's state: `up` starts every service.
+  std::vector<std::string_view> stopped;
+  for (const ContainerDetails& container : index.details().Containers) {
+    if (container.Running != false) continue;
+    const std::optional<std::string_view> service = index.serviceOf(container.Id);
+    if (service && std::find(stopped.begin(), stopped.end(), *service) == stopped.end()) {
+      stopped.push_back(*service);
+    }
+  }
+  if (!stopped.empty()) {
+    notes.push_back(stopped.size() == 1
+                        ? "Note: service " + joined(stopped) +
+                              " has containers that are not running: up from the file starts them"
+                        : "Note: services " + joined(stopped) +
+                              " have containers that are not running: up from the file starts "
+                              "them");
   }
   std::vector<std::string_view> built;
   for (const ServiceGroup& group : index.services()) {
@@ -63,16 +90,12 @@ std::vector<std::string> recreateNotes(const ProjectIndex& index) {
       built.push_back(group.key);
     }
   }
-  std::sort(built.begin(), built.end());
   if (built.size() == 1) {
-    notes.push_back("Note: service " + std::string(built[0]) +
+    notes.push_back("Note: service " + joined(built) +
                     " was built by compose: its build: section did not come back, only its "
                     "image");
   } else if (!built.empty()) {
-    std::string names;
-    for (const std::string_view name : built)
-      names += (names.empty() ? "" : ", ") + std::string(name);
-    notes.push_back("Note: services " + names +
+    notes.push_back("Note: services " + joined(built) +
                     " were built by compose: their build: sections did not come back, only "
                     "their images");
   }
