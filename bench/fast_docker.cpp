@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // A stand-in for the docker client in the process benchmarks: it answers from numbers alone, in
 // one write, and starts fast (linked statically, no interpreter). It answers
-//   ps --format LISTING_TEMPLATE
+//   ps [-a] --format LISTING_TEMPLATE
 //   inspect --format INSPECTION_TEMPLATE ID     one container, as the default export asks
 //   inspect [--type KIND] NAME...               the full JSON array, as the client prints it
 //   KIND inspect NAME...                        KIND: container, image, network, volume
-//   info --format '{{json .LoggingDriver}}'
-//   info --format '{{json .Swarm.ControlAvailable}}'   (false: no swarm here)
+//   info --format TEMPLATE                      recreate mode's question: no swarm here, the
+//                                               log driver json-file, no address pools
 // for the made-up project of full_json.h.
 //
 // RECOMPOSE_FAKE_CONTAINERS: how many containers the listing shows (default 10).
@@ -42,8 +42,9 @@ using recompose::bench::appendJsonString;
 using recompose::bench::EnvShape;
 using recompose::bench::kNetworkSamples;
 
-constexpr std::string_view kLoggingTemplate = "{{json .LoggingDriver}}";
-constexpr std::string_view kSwarmTemplate = "{{json .Swarm.ControlAvailable}}";
+constexpr std::string_view kEngineInfo =
+    R"({"Swarm":{"ControlAvailable":false},"LoggingDriver":"json-file","DefaultAddressPools":null})"
+    "\n";
 
 std::size_t setting(const char* name, std::size_t fallback) {
   const char* value = std::getenv(name);
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
   auto is = [&](std::initializer_list<std::string_view> expected) {
     return args.size() == expected.size() && std::equal(args.begin(), args.end(), expected.begin());
   };
-  if (is({"ps", "--format", recompose::kListingTemplate})) {
+  if (is({"ps", "--format", recompose::kListingTemplate}) ||
+      is({"ps", "-a", "--format", recompose::kListingTemplate})) {
     writeAll(STDOUT_FILENO,
              recompose::bench::fakeListing(setting("RECOMPOSE_FAKE_CONTAINERS", 10)));
     return 0;
@@ -136,12 +138,8 @@ int main(int argc, char** argv) {
     writeAll(STDOUT_FILENO, inspection(args[3], setting("RECOMPOSE_FAKE_ENV", 20), shapeSetting()));
     return 0;
   }
-  if (is({"info", "--format", kLoggingTemplate})) {
-    writeAll(STDOUT_FILENO, "\"json-file\"\n");
-    return 0;
-  }
-  if (is({"info", "--format", kSwarmTemplate})) {
-    writeAll(STDOUT_FILENO, "false\n");
+  if (args.size() == 3 && args[0] == "info" && args[1] == "--format") {
+    writeAll(STDOUT_FILENO, kEngineInfo);
     return 0;
   }
 

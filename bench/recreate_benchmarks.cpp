@@ -68,7 +68,7 @@ Result<ProjectDetails> decodeStack(const StackOutputs& outputs) {
   stack.Images = std::move(images.value());
   stack.Networks = std::move(networks.value());
   stack.Volumes = std::move(volumes.value());
-  stack.DefaultLogDriver = "json-file";
+  stack.Engine.DefaultLogDriver = "json-file";
   return stack;
 }
 

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -43,14 +42,10 @@ void checkDecoded(const recompose::Result<Records>& decoded, std::string_view co
     return;
   }
   check(array != nullptr, "only JSON is read");
-  if constexpr (!std::is_same_v<Records, std::string>) {
-    check(array->is_array() && decoded.value().size() == array->size(),
-          "one record for each element");
-    for (const json& element : *array)
-      check(element.is_object(), "only objects are read");
-  } else {
-    check(array->is_string(), "the log driver is a string");
-  }
+  check(array->is_array() && decoded.value().size() == array->size(),
+        "one record for each element");
+  for (const json& element : *array)
+    check(element.is_object(), "only objects are read");
 }
 
 }  // namespace
@@ -90,6 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkDecoded(recompose::decodeImageDetails(input), "docker image inspect", array);
   checkDecoded(recompose::decodeNetworkDetails(input), "docker network inspect", array);
   checkDecoded(recompose::decodeVolumeDetails(input), "docker volume inspect", array);
-  checkDecoded(recompose::decodeLogDriver(input), "docker info", whole ? &parsed : nullptr);
   return 0;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fuzzes the decoding of a swarm manager's answers: `docker service inspect` and the manager
-// question. Whatever the bytes, a decoder gives records or one line that names its command, and
-// every text it gives is UTF-8. The first byte chooses the decoder. Whatever services decode, the
-// stack file is written from them.
+// question (docker info). Whatever the bytes, a decoder gives records or one line that names its
+// command, and every text it gives is UTF-8. The first byte chooses the decoder. Whatever services
+// decode, the stack file is written from them.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "compose/swarm_file.h"
 #include "fuzz_support.h"
+#include "inventory/engine_info.h"
 #include "inventory/swarm_decoding.h"
 
 namespace {
@@ -39,8 +40,8 @@ void checkTexts(const recompose::ServiceDetails& service) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   if (input.starts_with('\x01')) {
-    auto manager = recompose::decodeSwarmManager(input.substr(1));
-    if (!manager.ok()) checkError(manager.error(), "docker info");
+    auto engine = recompose::decodeEngineInfo(input.substr(1));
+    if (!engine.ok()) checkError(engine.error(), "docker info");
     return 0;
   }
   auto decoded = recompose::decodeServiceDetails(input);

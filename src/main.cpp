@@ -13,8 +13,10 @@
 #include "cli/options.h"
 #include "cli/stacks.h"
 #include "compose/compose_export.h"
+#include "compose/generated_file.h"
 #include "compose/recreate_file.h"
 #include "compose/swarm_file.h"
+#include "inventory/engine_info.h"
 #include "inventory/inventory.h"
 #include "inventory/project_inspection.h"
 #include "inventory/swarm_inspection.h"
@@ -52,15 +54,21 @@ int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStack
   return 0;
 }
 
-// How an export ended: its fatal line, or the success line.
-int reportExport(std::string_view stackName, const Status& exported,
-                 const std::string& outputFile) {
+// How an export ended: its fatal line, or the success line, on stderr where the file itself went
+// to stdout (recreate mode's "-o -").
+int reportExport(std::string_view stackName, const Status& exported, const std::string& outputFile,
+                 bool recreated = false) {
   if (!exported.ok()) {
     return fatal("Error exporting stack " + std::string(stackName) + ": " +
                  exported.error().message);
   }
-  writeStdout("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
-              "' in " + outputFile + "\n");
+  const std::string line = "docker-compose.yml generated successfully for stack '" +
+                           std::string(stackName) + "' in " + outputFile + "\n";
+  if (recreated && outputFile == kStandardOutputName) {
+    writeStderr(line);
+  } else {
+    writeStdout(line);
+  }
   return 0;
 }
 
@@ -74,20 +82,21 @@ int exportMode(std::string_view stackName, std::span<const Container* const> con
 // manager, a swarm stack's tasks here are only some of it, and its services' definitions are out of
 // reach: it is refused.
 int recreateMode(std::string_view stackName, std::span<const Container* const> containers,
-                 const std::string& outputFile, bool manager) {
+                 const std::string& outputFile, const EngineInfo& engine) {
   CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
-  Result<ProjectDetails> details = inspectProject(runCommand, containers, budget);
+  Result<ProjectDetails> details = inspectProject(runCommand, containers, budget, engine);
   if (!details.ok()) {
     return fatal("Error inspecting stack " + std::string(stackName) + ": " +
                  details.error().message);
   }
-  if (!manager && isSwarmStack(details.value())) {
+  if (!engine.SwarmManager && isSwarmStack(details.value())) {
     return fatal("Stack " + std::string(stackName) +
                  " is a swarm stack: export it with -full on a manager node");
   }
   std::vector<std::string> notes;
   const int status = reportExport(
-      stackName, exportRecreatedStack(stackName, details.value(), outputFile, &notes), outputFile);
+      stackName, exportRecreatedStack(stackName, details.value(), outputFile, &notes), outputFile,
+      true);
   // What the file cannot hold, after the success line.
   std::string lines;
   for (const std::string& note : notes)
@@ -105,23 +114,25 @@ int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
                  details.error().message);
   }
   return reportExport(stackName, exportSwarmFile(stackName, details.value(), outputFile),
-                      outputFile);
+                      outputFile, true);
 }
 
 // Recreate mode: a manager knows every swarm stack whole; elsewhere a swarm stack cannot be
-// recreated, since this node runs only some of its tasks.
+// recreated, since this node runs only some of its tasks. The engine is asked once for all it
+// sets by itself; stopped containers are listed too.
 int fullMode(const Options& options) {
-  Result<bool> manager = askSwarmManager(runCommand);
-  if (!manager.ok()) return fatal("Error asking for the swarm: " + manager.error().message);
+  Result<EngineInfo> engine = askEngineInfo(runCommand);
+  if (!engine.ok()) return fatal("Error asking the engine: " + engine.error().message);
   // Only the chosen stack is inspected, later, in batches: the listing alone says which stacks
   // there are.
-  Result<std::vector<Container>> containers = listContainers(runCommand, Inspections::None);
+  Result<std::vector<Container>> containers =
+      listContainers(runCommand, Inspections::None, States::Every);
   if (!containers.ok()) {
     return fatal("Error fetching container list: " + containers.error().message);
   }
   Stacks stacks = groupStacks(containers.value());
   std::vector<std::string> swarmStacks;
-  if (manager.value()) {
+  if (engine.value().SwarmManager) {
     Result<std::vector<std::string>> listed = listSwarmStacks(runCommand);
     if (!listed.ok()) return fatal("Error fetching stack list: " + listed.error().message);
     swarmStacks = std::move(listed.value());
@@ -136,7 +147,7 @@ int fullMode(const Options& options) {
   }
   // Only a manager lists swarm stacks.
   if (listedBySwarm) return swarmStackMode(options.stackName, options.outputFile);
-  return recreateMode(options.stackName, stack->second, options.outputFile, manager.value());
+  return recreateMode(options.stackName, stack->second, options.outputFile, engine.value());
 }
 
 int run(const std::vector<std::string>& args) {

@@ -20,7 +20,7 @@ import yaml
 
 import cli_test
 from cli_test import ANY_INSPECTION, FAKE_NAME, CliTest, escape, inspect, inspect_call, listing, ps
-from cli_test import ps_call, usage, full_scenario, fixture_objects, LOG_DRIVER_TEMPLATE
+from cli_test import ps_call, usage, full_scenario, fixture_objects, full_ps_call
 from checks import files_in
 
 FETCH = b"Error fetching container list: "
@@ -167,7 +167,6 @@ class DockerFailureTest(BadInputTest):
             ([], ["networks exit 1"], b"docker network inspect: exit status 1", 4),
             ([], ['volumes print [{"Name":"x"}]'],
              b"docker volume inspect: volume 1 of the answer is not shop_data, as asked", 5),
-            ([], ["info print nonsense"], b"docker info: output is not JSON", 6),
         ]
         for drop, extra, reason, count in cases:
             with self.subTest(reason=reason, extra=[e[:40] for e in extra]):
@@ -177,20 +176,45 @@ class DockerFailureTest(BadInputTest):
                         run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
                                                full_scenario("recreate-shop", drop) + extra)
                     self.assertFatal(run, b"Error inspecting stack shop: " + reason)
-                    # The manager question, then the batch commands, one after another, up to
-                    # the one that failed.
-                    self.assertEqual(run.calls[0], cli_test.swarm_question_call())
+                    # The engine question, then the batch commands, one after another, up to the
+                    # one that failed.
+                    self.assertEqual(run.calls[0], cli_test.engine_question_call())
                     self.assertEqual(len(run.calls), count + 1)
                     self.assertEqual(run.calls[2], inspect)
 
-    def test_recreate_mode_without_the_default_log_driver(self):
-        # podman's info has no such field and fails the template: every log driver is then
-        # taken as configured.
-        run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
-                               full_scenario("recreate-shop") + ["info exit 125"])
-        self.assertIn(b"\n    logging:\n      driver: json-file\n",
-                      self.assertExported(run, b"shop", notes=cli_test.START_ORDER_NOTE))
-        self.assertEqual(run.calls[-1], [b"info", b"--format", LOG_DRIVER_TEMPLATE])
+    def test_recreate_mode_without_the_engines_answer(self):
+        # podman has no swarm and fails the template, as does a client that reaches no engine:
+        # no manager, every log driver taken as configured, the stock pools. Asked once.
+        with open(os.path.join(cli_test.DATA, "podman-info.txt"), "rb") as file:
+            podman = file.read().split(b"\nexit status")[0] + b"\n"
+        without = [line for line in full_scenario("recreate-shop") if not line.startswith("info ")]
+        for answer in (["info exit 125"], ["info print " + escape(podman), "info exit 125"],
+                       ["info signal 9"]):
+            with self.subTest(answer=answer):
+                run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"], without + answer)
+                file = self.assertExported(run, b"shop", notes=cli_test.START_ORDER_NOTE)
+                self.assertIn(b"\n    logging:\n      driver: json-file\n", file)
+                self.assertNotIn(b"subnet", file)
+                self.assertEqual(run.calls[:2], [cli_test.engine_question_call(), full_ps_call()])
+                self.assertEqual([call[0] for call in run.calls].count(b"info"), 1)
+
+    def test_recreate_mode_refuses_an_engine_answer_of_the_wrong_shape(self):
+        cases = [
+            ("nonsense", b"docker info: output is not JSON"),
+            ('"json-file"', b"docker info: output is not an object"),
+            ('{"Swarm":{"ControlAvailable":"yes"}}',
+             b"docker info: Swarm.ControlAvailable is not a boolean"),
+            ('{"DefaultAddressPools":[{"Base":"10.0.0.0/8","Size":"24"}]}',
+             b"docker info: DefaultAddressPools[0].Size is not a number"),
+        ]
+        without = [line for line in full_scenario("recreate-shop") if not line.startswith("info ")]
+        for answer, reason in cases:
+            with self.subTest(answer=answer):
+                with self.assertFilesUnchanged():
+                    run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"],
+                                           without + ["info print " + answer])
+                self.assertFatal(run, b"Error asking the engine: " + reason)
+                self.assertEqual(run.calls, [cli_test.engine_question_call()])
 
     def test_an_id_with_a_nul_byte_is_not_cut_short(self):
         # The child would get the ID up to the NUL only, which names another container.
@@ -308,7 +332,7 @@ class OddBytesExportTest(BadInputTest):
                                            full_scenario("recreate-shop"))
                 self.assertFatal(run, b"Error exporting stack shop: error writing to file " + path +
                                  b": " + reason)
-                self.assertEqual(len(run.calls), 7)  # the manager question first
+                self.assertEqual(len(run.calls), 6)  # the engine question first
 
     def test_a_stack_and_a_file_named_by_junk_bytes(self):
         name = b"\xff\xfe\x01"

@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checks import FATAL_LINE, RunChecks  # noqa: E402
+from checks import FATAL_LINE, RunChecks, success_line  # noqa: E402
 
 PROGRAM = ""
 FAKE_DIR = ""
@@ -72,7 +72,10 @@ ANY_INSPECTION = inspect("*", ["A=1"], ["default"])
 
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
-LOG_DRIVER_TEMPLATE = b"{{json .LoggingDriver}}"
+# Recreate mode's one question to the engine (the fake answers it as an engine in no swarm).
+ENGINE_TEMPLATE = (b'{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},'
+                   b'"LoggingDriver":{{json .LoggingDriver}},'
+                   b'"DefaultAddressPools":{{json .DefaultAddressPools}}}')
 
 
 def compact(value):
@@ -160,13 +163,19 @@ def ps_call():
     return [b"ps", b"--format", LISTING_TEMPLATE]
 
 
+def full_ps_call():
+    """Recreate mode's listing, of containers in every state."""
+    return [b"ps", b"-a", b"--format", LISTING_TEMPLATE]
+
+
 def inspect_call(container_id):
     return [b"inspect", b"--format", INSPECTION_TEMPLATE, container_id]
 
 
-def swarm_question_call():
-    """Recreate mode's first question: whether the engine manages a swarm (SwarmTest)."""
-    return [b"info", b"--format", b"{{json .Swarm.ControlAvailable}}"]
+def engine_question_call():
+    """Recreate mode's first question: whether the engine manages a swarm (SwarmTest), its
+    default log driver and its default address pools."""
+    return [b"info", b"--format", ENGINE_TEMPLATE]
 
 
 class Run:
@@ -225,8 +234,10 @@ class CliTest(RunChecks, unittest.TestCase):
             return [*EMULATOR, "-0", argv0 or PROGRAM, PROGRAM, *args], EMULATOR[0]
         return [argv0 or PROGRAM, *args], PROGRAM
 
-    def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None):
-        """Runs the program with the fake docker playing `scenario`; `env` is added last."""
+    def run_program(self, args=(), scenario=(), path=None, cwd=None, argv0=None, env=None,
+                    stdout=None):
+        """Runs the program with the fake docker playing `scenario`; `env` is added last.
+        `stdout`, an open file, takes the program's standard output in place of a pipe."""
         scenario_path = self.path_in("scenario")
         log_path = self.path_in("calls.log")
         if os.path.exists(log_path):
@@ -238,8 +249,10 @@ class CliTest(RunChecks, unittest.TestCase):
         self.set_search_path(environment, path)
         environment.update(env or {})
         argv, executable = self.command(args, argv0)
+        outputs = (dict(stdout=stdout, stderr=subprocess.PIPE) if stdout else
+                   dict(capture_output=True))
         process = subprocess.run(argv, executable=executable, env=environment,
-                                 cwd=cwd or self.dir, capture_output=True, timeout=120)
+                                 cwd=cwd or self.dir, timeout=120, **outputs)
         return Run(process, log_path)
 
     def assertListing(self, run, expected):
@@ -311,7 +324,7 @@ class FullOptionTest(CliTest):
     SCENARIO = ps(b"c1 web nginx web") + [ANY_INSPECTION]
 
     def test_full_is_a_boolean_flag_that_never_takes_the_next_argument(self):
-        full = [swarm_question_call(), ps_call()]
+        full = [engine_question_call(), full_ps_call()]
         each = [ps_call(), inspect_call(b"c1")]
         cases = [
             (["-full"], full), (["--full"], full), (["-full=1"], full), (["-full=t"], full),
@@ -620,13 +633,12 @@ class FullExportTest(CliTest):
         images = [image["Id"].encode() for image in fixture_objects("recreate-shop", "images.json")]
         networks = {n["Name"]: n["Id"].encode()
                     for n in fixture_objects("recreate-shop", "networks.json")}
-        return [swarm_question_call(), ps_call(),
+        return [engine_question_call(), full_ps_call(),
                 [b"inspect"] + self.SHOP_IDS,
                 # Each distinct image, network and named volume once, in the order first used.
                 [b"image", b"inspect"] + images,
                 [b"network", b"inspect", networks["shop_back"], networks["shop_front"]],
-                [b"volume", b"inspect", b"shop_data"],
-                [b"info", b"--format", LOG_DRIVER_TEMPLATE]]
+                [b"volume", b"inspect", b"shop_data"]]
 
     def read(self, name):
         with open(self.path_in(name), "rb") as file:
@@ -704,15 +716,57 @@ class FullExportTest(CliTest):
         run = self.run_program(["-full", "-s", "shop"], scenario)
         self.assertExported(run, self.SHOP, b"docker-compose.yml")
         self.assertEqual(self.read("docker-compose.yml"), REPLICA_FILE % 1100)
-        self.assertEqual(len(run.calls), 7)
+        self.assertEqual(len(run.calls), 6)
         self.assertEqual(run.calls[2], [b"inspect"] + ids)
+
+    def test_a_dash_writes_the_file_to_standard_output_and_the_success_line_to_stderr(self):
+        run = self.run_program(["-full", "-s", "shop", "-o", "-"], full_scenario("recreate-shop"))
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (self.SHOP_FILE, success_line(self.SHOP, b"-") + START_ORDER_NOTE, 0))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
+        self.assertEqual(run.calls, self.shop_calls())
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "a device that is always full")
+    def test_a_failed_write_to_standard_output_ends_the_run_without_the_success_line(self):
+        with open("/dev/full", "wb") as full:
+            run = self.run_program(["-full", "-s", "shop", "-o", "-"],
+                                   full_scenario("recreate-shop"), stdout=full)
+        run.stdout = b""
+        self.assertFatal(run, b"Error exporting stack shop: error writing to standard output: "
+                              b"No space left on device")
+
+    def test_without_full_a_dash_stays_a_file_name(self):
+        run = self.run_program(["-s", "shop", "-o", "-"], ps(b"c1 web nginx shop") + [ANY_INSPECTION])
+        self.assertIn(b"\n  web:\n", self.assertExported(run, self.SHOP, "-"))
+        self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
+
+    def test_the_engines_own_pools_decide_which_subnets_are_its_own(self):
+        # The shop's networks, 172.18.0.0/16 and 172.19.0.0/16, are blocks of the stock pools.
+        pools = [
+            ([{"Base": "172.16.0.0/12", "Size": 16}], self.SHOP_FILE),
+            ([{"Base": "10.10.0.0/16", "Size": 24}, {"Base": "fd00:1::/48", "Size": 64}],
+             self.SHOP_FILE.replace(
+                 b"  back: {}\n  front: {}\n",
+                 b"  back:\n    ipam:\n      config:\n      - subnet: 172.19.0.0/16\n"
+                 b"  front:\n    ipam:\n      config:\n      - subnet: 172.18.0.0/16\n")),
+        ]
+        for engine_pools, expected in pools:
+            with self.subTest(pools=engine_pools):
+                info = {"Swarm": {"ControlAvailable": False}, "LoggingDriver": "json-file",
+                        "DefaultAddressPools": engine_pools}
+                scenario = [line for line in full_scenario("recreate-shop")
+                            if not line.startswith("info ")] + ["info print " + escape(compact(info))]
+                run = self.run_program(["-full", "-s", "shop"], scenario)
+                self.assertEqual(self.assertExported(run, self.SHOP, b"docker-compose.yml",
+                                                     notes=START_ORDER_NOTE), expected)
+                self.assertEqual(run.calls, self.shop_calls())
 
     def test_a_stack_that_is_not_there_runs_the_listing_alone(self):
         for args in (["-full", "-s", "Shop"], ["-s", "Shop", "-full", "-o", "out.yml"]):
             with self.subTest(args=args):
                 run = self.run_program(args, full_scenario("recreate-shop"))
                 self.assertFatal(run, b"Stack or project 'Shop' not found.")
-                self.assertEqual(run.calls, [swarm_question_call(), ps_call()])
+                self.assertEqual(run.calls, [engine_question_call(), full_ps_call()])
                 self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
 
 
@@ -789,7 +843,7 @@ def swarm_manager(stack="full", stacks=(b"full",)):
     """Scenario directives of a manager that runs the captured stack `stack`."""
     services = json.loads(swarm_capture(stack + "-services.json"))
     networks = json.loads(swarm_capture(stack + "-networks.json"))
-    directives = ["swarm print true\\n",
+    directives = ["info print " + escape(swarm_capture("manager-info.json")),
                   "stacks print " + escape(b"".join(name + b"\n" for name in stacks)),
                   "service-ls print " + escape("".join(s["ID"][:12] + "\n" for s in services)
                                                .encode())]
@@ -818,25 +872,23 @@ TASK_INSPECTIONS = [
     "containers object t1 " + json.dumps({"Id": "t1", "Name": "/full_web.1.x", "Image": "sha256:b",
                                           "Config": {"Labels": {
                                               "com.docker.stack.namespace": "full"}}}),
-    'images object sha256:b {"Id": "sha256:b"}',
-    'info print "json-file"\\n']
-TASK_INSPECTION_CALLS = [[b"inspect", b"t1"], [b"image", b"inspect", b"sha256:b"],
-                         [b"info", b"--format", b"{{json .LoggingDriver}}"]]
-QUESTION_FAILS = ["swarm exit 125"]
+    'images object sha256:b {"Id": "sha256:b"}']
+TASK_INSPECTION_CALLS = [[b"inspect", b"t1"], [b"image", b"inspect", b"sha256:b"]]
+QUESTION_FAILS = ["info exit 125"]
 
 
 class SwarmTest(CliTest):
     def test_listing_on_a_manager_adds_the_stacks_that_only_services_show(self):
         run = self.run_program(["-full"], SWARM_TASKS + swarm_manager(stacks=[b"full", b"far"]))
         self.assertListing(run, listing(b"far", b"full", b"shop"))
-        self.assertEqual(run.calls, [swarm_question_call(), ps_call(), swarm_calls()[0]])
+        self.assertEqual(run.calls, [engine_question_call(), full_ps_call(), swarm_calls()[0]])
 
     def test_listing_elsewhere_asks_the_question_only(self):
         for scenario in (SWARM_TASKS, SWARM_TASKS + QUESTION_FAILS):
             with self.subTest(scenario=scenario):
                 run = self.run_program(["-full"], scenario)
                 self.assertListing(run, listing(b"full", b"shop"))
-                self.assertEqual(run.calls, [swarm_question_call(), ps_call()])
+                self.assertEqual(run.calls, [engine_question_call(), full_ps_call()])
 
     def test_without_full_nothing_changes_on_a_manager(self):
         run = self.run_program([], SWARM_TASKS + swarm_manager() + [ANY_INSPECTION])
@@ -853,7 +905,13 @@ class SwarmTest(CliTest):
                                    b"'full' in stack.yml\n")
                 with open(self.path_in("stack.yml"), "rb") as file:
                     self.assertEqual(file.read(), swarm_capture("full-stack.yml"))
-                self.assertEqual(run.calls, [swarm_question_call(), ps_call(), *swarm_calls()])
+                self.assertEqual(run.calls, [engine_question_call(), full_ps_call(), *swarm_calls()])
+
+    def test_a_manager_writes_the_stack_file_to_standard_output(self):
+        run = self.run_program(["-full", "-s", "full", "-o", "-"], SWARM_TASKS + swarm_manager())
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (swarm_capture("full-stack.yml"), success_line(b"full", b"-"), 0))
+        self.assertFalse(os.path.exists(self.path_in("-")))
 
     def test_a_node_that_is_no_manager_refuses_a_swarm_stack(self):
         for scenario in (SWARM_TASKS, SWARM_TASKS + QUESTION_FAILS):
@@ -862,13 +920,13 @@ class SwarmTest(CliTest):
                 self.assertFatal(run, b"Stack full is a swarm stack: export it with -full on a "
                                  b"manager node")
                 self.assertEqual(run.calls,
-                                 [swarm_question_call(), ps_call(), *TASK_INSPECTION_CALLS])
+                                 [engine_question_call(), full_ps_call(), *TASK_INSPECTION_CALLS])
                 self.assertFalse(os.path.exists(self.path_in("docker-compose.yml")))
 
     def test_failures_of_the_managers_commands_end_the_run_without_a_file(self):
         manager = SWARM_TASKS + swarm_manager()
         cases = [
-            (["swarm print maybe\\n"], [], b"Error asking for the swarm: docker info: output is "
+            (["info print maybe\\n"], [], b"Error asking the engine: docker info: output is "
              b"not JSON"),
             (manager + ["stacks exit 1"], ["-s", "full"], b"Error fetching stack list: docker "
              b"stack ls: exit status 1"),

@@ -141,11 +141,10 @@ class RecreateBatchTest(WindowsCliTest):
         run = self.run_program(["-full", "-s", "shop"], scenario)
         self.assertEqual(self.assertExported(run, b"shop", b"docker-compose.yml"),
                          base.REPLICA_FILE % 1100)
-        # After the manager question and the listing.
-        self.assertEqual(run.calls[0], base.swarm_question_call())
+        # After the engine question, whose template's quotes come through whole, and the listing.
+        self.assertEqual(run.calls[:2], [base.engine_question_call(), base.full_ps_call()])
         self.assertEqual(run.calls[2:5], batches)
-        self.assertEqual([call[0] for call in run.calls[5:]],
-                         [b"image", b"network", b"volume", b"info"])
+        self.assertEqual([call[0] for call in run.calls[5:]], [b"image", b"network", b"volume"])
 
 
 class ConsoleTest(WindowsCliTest):
@@ -165,7 +164,15 @@ class ConsoleTest(WindowsCliTest):
                          (b"recompose " + base.project_version() + b"\n", b"", 0))
         run = self.run_program(["--full"], base.ps(b"c1 web nginx shop"))
         self.assertEqual((run.stdout, run.stderr, run.code), (base.listing(b"shop"), b"", 0))
-        self.assertEqual(run.calls, [base.swarm_question_call(), base.ps_call()])
+        self.assertEqual(run.calls, [base.engine_question_call(), base.full_ps_call()])
+
+    def test_full_export_to_standard_output_keeps_its_bytes(self):
+        run = self.run_program(["-full", "-s", "shop", "-o", "-"],
+                               base.full_scenario("recreate-shop"))
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (base.FullExportTest.SHOP_FILE,
+                          base.success_line(b"shop", b"-") + base.START_ORDER_NOTE, 0))
+        self.assertFalse(os.path.exists(self.path_in("-")))
 
     def test_non_ascii_names_keep_their_bytes(self):
         key = CAFE.encode()

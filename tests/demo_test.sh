@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Runs scripts/demo twice: where no engine answers, it must list the sample project, print a
-# compose file holding its services and leave nothing behind; where an engine answers, it must
-# list that engine's stacks and change nothing there.
+# compose file holding its services, print recreate mode's file, bring the project back from it
+# and list it again, and leave nothing behind; where an engine answers, it must list that
+# engine's stacks and change nothing there.
 # Usage: tests/demo_test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,8 +53,10 @@ mkdir "$work/tmp"
 DOCKER_HOST=unix://$work/no-engine.sock DOCKER_CONTEXT='' demo private
 has_line private "Available stacks or Docker Compose projects to export:"
 has_line private "- shop"
-out=$(sed -n "s/^docker-compose.yml generated successfully for stack 'shop' in \(.*\)$/\1/p" \
+# The default export's file, then recreate mode's.
+mapfile -t files < <(sed -n "s/^docker-compose.yml generated successfully for stack 'shop' in \(.*\)$/\1/p" \
   "$work/private.out")
+out=${files[0]:-}
 if [ -z "$out" ]; then
   fail "demo (private) did not export the project"
 else
@@ -67,6 +70,22 @@ else
     fail "the printed compose file lacks the environment value with blanks"
   [ "$(head -n 1 "$work/printed.yml")" = services: ] ||
     fail "the printed compose file does not begin with services:"
+fi
+full=${files[1]:-}
+if [ -z "$full" ]; then
+  fail "demo (private) did not export the project with -full"
+else
+  sed -n "\\|^==> $full:\$|,/^==> /{/^==> /!p}" "$work/private.out" >"$work/printed-full.yml"
+  for service in web api db; do
+    grep -qx "  ${service}:" "$work/printed-full.yml" ||
+      fail "recreate mode's printed file has no service $service"
+  done
+  has_line private "Note: the start order was not recorded by the tool that made this project: add depends_on by hand where a service needs another first"
+  grep -qx "==> docker-compose -p shop down, then up -d from $full alone" "$work/private.out" ||
+    fail "demo (private) did not bring the project back from recreate mode's file"
+  # The listing once before the exports and once after the project came back from the file.
+  [ "$(grep -cx -- "- shop" "$work/private.out")" = 2 ] ||
+    fail "demo (private) did not list the project again after bringing it back"
 fi
 # Nothing left behind: no files, processes, mounts or cgroups of its engine.
 leftovers=$(ls -A "$work/tmp")
@@ -113,4 +132,4 @@ if [ "$failures" -ne 0 ]; then
   echo "demo test: $failures check(s) failed" >&2
   exit 1
 fi
-echo "demo test: ok: listed and exported the sample project on a private engine, left nothing behind; listed an engine that answers, changed nothing there"
+echo "demo test: ok: listed and exported the sample project on a private engine, brought it back from recreate mode's file and listed it again, left nothing behind; listed an engine that answers, changed nothing there"

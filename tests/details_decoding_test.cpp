@@ -309,12 +309,6 @@ TEST(EngineVolumes, ReadDriverOptionsAndLabels) {
                         {{"device", "tmpfs"}, {"o", "size=1m"}, {"type", "tmpfs"}}}));
 }
 
-TEST(EngineInfo, ReadsTheDefaultLogDriver) {
-  Result<std::string> driver = decodeLogDriver(captured("engine-logdriver.json"));
-  ASSERT_TRUE(driver.ok()) << driver.error().message;
-  EXPECT_EQ(driver.value(), "json-file");
-}
-
 // Where podman's inspections differ from the engine's: the name without its slash, image IDs
 // without "sha256:", the stop signal as a number, the entrypoint as one text, empty lists where
 // the engine has null, no Networks for a container on none, and a network layout of its own.
@@ -633,11 +627,6 @@ TEST(MalformedDetails, OtherInspectionsNameTheirCommand) {
        },
        R"([{"Name":"v","Options":{"o":1}}])",
        "docker volume inspect: volume 1: Options.o is not a string"},
-      {decodeLogDriver, "", "docker info: output is not JSON"},
-      {decodeLogDriver, "\"json-file", "docker info: output is not JSON"},
-      {decodeLogDriver, std::string("\"json-file\"\0", 12), "docker info: output is not JSON"},
-      {decodeLogDriver, "null\n", "docker info: LoggingDriver is not a string"},
-      {decodeLogDriver, "{\"Type\":\"json-file\"}", "docker info: LoggingDriver is not a string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);

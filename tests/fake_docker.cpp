@@ -7,7 +7,7 @@
 // ignored. TEXT is the rest of the line after one blank; in it "\\" is a backslash, "\n" a line
 // feed and "\xHH" the byte HH; every other byte stands for itself.
 //
-//   ps print TEXT              append TEXT to the output of "ps"
+//   ps print TEXT              append TEXT to the output of "ps" (also "ps -a")
 //   ps repeat N TEXT           append TEXT N times
 //   ps exit N                  exit with code N once the output is written (default 0)
 //   ps signal N                raise signal N once the output is written
@@ -34,11 +34,11 @@
 //
 //   info print TEXT            append TEXT to the output of "info", whatever its options
 //   info exit N                exit with code N once the output is written (default 0)
+//                              Without either, "info" answers as an engine in no swarm, its log
+//                              driver json-file, with no address pools of its own.
 //
 // A swarm manager's commands (a block of its own):
 //
-//   swarm print TEXT           the output of "info --format {{json .Swarm.ControlAvailable}}"
-//   swarm exit N               (without any, "false\n": an engine in no swarm)
 //   stacks print TEXT          the output of "stack ls" and its exit code
 //   stacks exit N
 //   service-ls print TEXT      the output of "service ls" and its exit code
@@ -145,6 +145,10 @@ std::string sigpipeDisposition() {
   if (ignored < 0 || caught < 0) return "unknown";
   return ignored ? "ignored" : caught ? "caught" : "default";
 }
+
+// Recreate mode's question as an engine in no swarm answers it, in scenario TEXT.
+constexpr std::string_view kEngineInfo =
+    R"({"Swarm":{"ControlAvailable":false},"LoggingDriver":"json-file","DefaultAddressPools":null}\n)";
 
 struct Directive {
   std::string_view verb;
@@ -291,25 +295,14 @@ std::vector<std::string> operands(const std::vector<std::string>& args, std::siz
   return names;
 }
 
-// --- A swarm manager's commands: the manager question, stack ls, service ls, service inspect.
-
-bool isSwarmQuestion(const std::vector<std::string>& args) {
-  return args.size() == 4 && args[1] == "info" && args[2] == "--format" &&
-         args[3].find(".Swarm.") != std::string::npos;
-}
+// --- A swarm manager's commands: stack ls, service ls, service inspect.
 
 bool isSwarmCommand(const std::vector<std::string>& args) {
-  return isSwarmQuestion(args) ||
-         (args.size() > 2 && (args[1] == "stack" || args[1] == "service") &&
-          (args[2] == "ls" || args[2] == "inspect"));
+  return args.size() > 2 && (args[1] == "stack" || args[1] == "service") &&
+         (args[2] == "ls" || args[2] == "inspect");
 }
 
 int answerSwarmCommand(std::string_view scenario, const std::vector<std::string>& args) {
-  if (isSwarmQuestion(args)) {
-    std::vector<Directive> directives = directivesOf(scenario, "swarm");
-    if (directives.empty()) directives.push_back({"print", "false\\n"});
-    return answerFromDirectives(directives);
-  }
   if (args[1] == "stack") {
     return args[2] == "ls" ? answerFromDirectives(directivesOf(scenario, "stacks")) : 125;
   }
@@ -335,7 +328,11 @@ int main(int argc, char** argv) {
   bool templated = false;
   if (command == "ps") return answerFromDirectives(directivesFor(scenario, false, "ps"));
   if (isSwarmCommand(args)) return answerSwarmCommand(scenario, args);
-  if (command == "info") return answerFromDirectives(directivesOf(scenario, "info"));
+  if (command == "info") {
+    std::vector<Directive> directives = directivesOf(scenario, "info");
+    if (directives.empty()) directives.push_back({"print", kEngineInfo});
+    return answerFromDirectives(directives);
+  }
   if (command == "inspect") {
     std::vector<std::string> ids = operands(args, 2, templated);
     if (!templated) return answerWithObjects(scenario, "containers", ids);

@@ -75,6 +75,16 @@ TEST(ListContainers, WithoutInspectionsTheListingIsTheOnlyCall) {
   EXPECT_THAT(list[1].Env, IsEmpty());
 }
 
+TEST(ListContainers, EveryStateAddsOnlyTheFlagOfPsAll) {
+  ScriptedRunner docker({succeeds("c1 web img1 shop\n")});
+  Result<std::vector<Container>> containers =
+      listContainers(docker.runner(), Inspections::None, States::Every);
+  ASSERT_TRUE(containers.ok()) << containers.error().message;
+  EXPECT_THAT(docker.calls(),
+              ElementsAre(Call{"docker", "ps", "-a", "--format", std::string(kListingTemplate)}));
+  ASSERT_EQ(containers.value().size(), 1u);
+}
+
 TEST(ListContainers, NoContainerMeansOneCall) {
   ScriptedRunner docker({succeeds("")});
   Result<std::vector<Container>> containers = listContainers(docker.runner());
@@ -180,10 +190,6 @@ std::string nameJson(const std::string& name, const std::string& id = "") {
   return R"({"Name":")" + name + R"(","Id":")" + id + "\"}";
 }
 
-Call infoCall() {
-  return {"docker", "info", "--format", "{{json .LoggingDriver}}"};
-}
-
 Call call(std::vector<std::string> words) {
   words.insert(words.begin(), "docker");
   return words;
@@ -223,7 +229,6 @@ TEST(InspectStack, RunsEachInspectionOnceWithWhatTheContainersUse) {
       succeeds(array({idJson("sha256:i1"), idJson("sha256:i2"), idJson("sha256:i3")})),
       succeeds(array({nameJson("back", "n1"), nameJson("front", "n2"), nameJson("late", "n3")})),
       succeeds(array({nameJson("data"), nameJson("cache"), nameJson("logs")})),
-      succeeds("\"json-file\"\n"),
   });
   Listed listed({"c1", "c2", "c3", "c4", "c5"});
   Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
@@ -232,7 +237,7 @@ TEST(InspectStack, RunsEachInspectionOnceWithWhatTheContainersUse) {
               ElementsAre(call({"inspect", "c1", "c2", "c3", "c4", "c5"}),
                           call({"image", "inspect", "sha256:i1", "sha256:i2", "sha256:i3"}),
                           call({"network", "inspect", "n1", "n2", "late"}),
-                          call({"volume", "inspect", "data", "cache", "logs"}), infoCall()));
+                          call({"volume", "inspect", "data", "cache", "logs"})));
   ASSERT_EQ(stack.value().Containers.size(), 5u);
   EXPECT_EQ(stack.value().Containers[4].Id, "c5full");
   EXPECT_EQ(stack.value().Images.size(), 3u);
@@ -240,7 +245,6 @@ TEST(InspectStack, RunsEachInspectionOnceWithWhatTheContainersUse) {
   EXPECT_EQ(stack.value().Networks[2].Name, "late");
   ASSERT_EQ(stack.value().Volumes.size(), 3u);
   EXPECT_EQ(stack.value().Volumes[1].Name, "cache");
-  EXPECT_EQ(stack.value().DefaultLogDriver, "json-file");
 }
 
 TEST(InspectStack, SkipsTheInspectionsThatWouldHaveNoArgument) {
@@ -248,16 +252,14 @@ TEST(InspectStack, SkipsTheInspectionsThatWouldHaveNoArgument) {
       succeeds(array({containerJson("c1", "sha256:i1", "default", {"bridge=b0"},
                                     {"volume:" + kAnonymous, "bind:"})})),
       succeeds(array({idJson("sha256:i1")})),
-      succeeds("\"local\"\n"),
   });
   Listed listed({"c1"});
   Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
-  EXPECT_THAT(docker.calls(), ElementsAre(call({"inspect", "c1"}),
-                                          call({"image", "inspect", "sha256:i1"}), infoCall()));
+  EXPECT_THAT(docker.calls(),
+              ElementsAre(call({"inspect", "c1"}), call({"image", "inspect", "sha256:i1"})));
   EXPECT_THAT(stack.value().Networks, IsEmpty());
   EXPECT_THAT(stack.value().Volumes, IsEmpty());
-  EXPECT_EQ(stack.value().DefaultLogDriver, "local");
 }
 
 // A network that one container names and another gives by its ID is asked for both ways and kept
@@ -268,7 +270,6 @@ TEST(InspectStack, KeepsANetworkAskedForTwiceOnce) {
                       containerJson("c2", "sha256:i1", "back", {"back="}, {})})),
       succeeds(array({idJson("sha256:i1")})),
       succeeds(array({nameJson("back", "n1"), nameJson("back", "n1")})),
-      succeeds("\"json-file\""),
   });
   Listed listed({"c1", "c2"});
   Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
@@ -292,7 +293,6 @@ TEST(InspectStack, SplitsABatchOnlyWhereTheBudgetForcesIt) {
       succeeds(array({idJson("i1"), idJson("i2")})),
       succeeds(array({idJson("i3"), idJson("i4")})),
       succeeds(array({idJson("i5")})),
-      succeeds("\"json-file\""),
   });
   Listed listed({"c1", "c2", "c3", "c4", "c5"});
   Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), budget);
@@ -301,7 +301,7 @@ TEST(InspectStack, SplitsABatchOnlyWhereTheBudgetForcesIt) {
       docker.calls(),
       ElementsAre(call({"inspect", "c1", "c2", "c3", "c4"}), call({"inspect", "c5"}),
                   call({"image", "inspect", "i1", "i2"}), call({"image", "inspect", "i3", "i4"}),
-                  call({"image", "inspect", "i5"}), infoCall()));
+                  call({"image", "inspect", "i5"})));
   ASSERT_EQ(stack.value().Containers.size(), 5u);
   EXPECT_EQ(stack.value().Containers[4].Id, "c5");
   ASSERT_EQ(stack.value().Images.size(), 5u);
@@ -315,17 +315,16 @@ TEST(InspectStack, NeverSplitsWithoutALimitAndGivesAnOversizedArgumentItsOwnComm
     ids.back().insert(0, 1, 'c');
     containers.push_back(containerJson(ids.back(), "img", "default", {}, {}));
   }
-  ScriptedRunner unlimited(
-      {succeeds(array(containers)), succeeds(array({idJson("img")})), succeeds("\"x\"")});
+  ScriptedRunner unlimited({succeeds(array(containers)), succeeds(array({idJson("img")}))});
   Listed listed(ids);
   // No limit known: the cost is never asked.
   Result<ProjectDetails> stack =
       inspectProject(unlimited.runner(), listed.span(), {0, [](std::string_view) -> std::size_t {
-                                                         ADD_FAILURE() << "cost asked";
-                                                         return 0;
-                                                       }});
+                                                           ADD_FAILURE() << "cost asked";
+                                                           return 0;
+                                                         }});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
-  ASSERT_EQ(unlimited.calls().size(), 3u);
+  ASSERT_EQ(unlimited.calls().size(), 2u);
   EXPECT_EQ(unlimited.calls()[0].size(), 302u);
 
   const std::string longId(40, 'f');
@@ -334,15 +333,13 @@ TEST(InspectStack, NeverSplitsWithoutALimitAndGivesAnOversizedArgumentItsOwnComm
       succeeds(array({containerJson(longId, "i", "default", {}, {})})),
       succeeds(array({containerJson("c3", "i", "default", {}, {})})),
       succeeds(array({idJson("i")})),
-      succeeds("\"x\""),
   });
   Listed three({"c1", longId, "c3"});
   stack = inspectProject(tight.runner(), three.span(),
-                       {20, [](std::string_view argument) { return argument.size() + 1; }});
+                         {20, [](std::string_view argument) { return argument.size() + 1; }});
   ASSERT_TRUE(stack.ok()) << stack.error().message;
-  EXPECT_THAT(tight.calls(),
-              ElementsAre(call({"inspect", "c1"}), call({"inspect", longId}),
-                          call({"inspect", "c3"}), call({"image", "inspect", "i"}), infoCall()));
+  EXPECT_THAT(tight.calls(), ElementsAre(call({"inspect", "c1"}), call({"inspect", longId}),
+                                         call({"inspect", "c3"}), call({"image", "inspect", "i"})));
 }
 
 // Each error comes back in one line that names the command, and nothing runs after it.
@@ -433,13 +430,6 @@ TEST(InspectStack, StopsAtTheFirstError) {
        false,
        "docker volume inspect: volume 1 of the answer is not data, as asked",
        4},
-      {"info is no JSON",
-       {succeeds(array({c1, c2})), succeeds(array({idJson("i1")})),
-        succeeds(array({nameJson("back", "n1")})), succeeds(array({nameJson("data")})),
-        succeeds("json-file\n")},
-       false,
-       "docker info: output is not JSON",
-       5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -453,20 +443,20 @@ TEST(InspectStack, StopsAtTheFirstError) {
   }
 }
 
-// podman's info has no LoggingDriver and fails its template: the default log driver is then
-// unknown, and the rest stands.
-TEST(InspectStack, AFailingInfoLeavesTheDefaultLogDriverUnknown) {
+// The engine's defaults, asked before the listing, go with the details; the inspections ask no
+// more of the engine.
+TEST(InspectStack, TakesTheEnginesDefaultsAsGiven) {
   ScriptedRunner docker({
       succeeds(array({containerJson("c1", "i1", "bridge", {"podman=podman"}, {})})),
       succeeds(array({idJson("i1")})),
       succeeds(array({R"({"name":"podman","id":"2f25"})"})),
-      fails("exit status 125"),
   });
   Listed listed({"c1"});
-  Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {});
+  const EngineInfo engine{true, "local", {{"172.30.0.0/16", 24}}};
+  Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {}, engine);
   ASSERT_TRUE(stack.ok()) << stack.error().message;
-  EXPECT_EQ(docker.calls().back(), infoCall());
-  EXPECT_EQ(stack.value().DefaultLogDriver, "");
+  EXPECT_EQ(docker.calls().size(), 3u);
+  EXPECT_EQ(stack.value().Engine, engine);
   ASSERT_EQ(stack.value().Networks.size(), 1u);
   EXPECT_EQ(stack.value().Networks[0].Id, "2f25");
 }

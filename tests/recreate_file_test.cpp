@@ -37,7 +37,7 @@ class Stack {
     image.Volumes = {"/data"};
     image.Healthcheck = HealthConfig{{"CMD-SHELL", "true"}, 30 * kSecond, 0, 0, 0};
     details.Networks.push_back(projectNetwork("default"));
-    details.DefaultLogDriver = "json-file";
+    details.Engine.DefaultLogDriver = "json-file";
     // Cases keep references to the containers they add.
     details.Containers.reserve(16);
   }
@@ -537,6 +537,23 @@ const StackCase kStackCases[] = {
        s.add("web");
      },
      kWebOnly},
+    {"the engine's own pools: their blocks left out, a gateway kept where the engine would pick "
+     "another",
+     [](Stack& s) {
+       s.details.Engine.DefaultAddressPools = {{"172.30.0.0/16", 24}, {"fd00:30::/48", 64}};
+       NetworkDetails& net = s.details.Networks[0];
+       net.EnableIPv6 = true;
+       net.IpamConfig = {{"172.30.7.0/24", "", "172.30.7.1", {}},
+                         {"fd00:30:0:7::/64", "", "fd00:30:0:7::1", {}},
+                         {"172.18.0.0/16", "", "172.18.0.1", {}},
+                         {"10.9.0.0/16", "10.9.5.128/25", "10.9.0.1", {}},
+                         {"10.8.0.0/16", "10.8.5.128/25", "10.8.5.128", {}}};
+       s.add("web");
+     },
+     "networks:\n  default:\n    enable_ipv6: true\n    ipam:\n      config:\n"
+     "      - subnet: 172.18.0.0/16\n      - gateway: 10.9.0.1\n        ip_range: 10.9.5.128/25\n"
+     "        subnet: 10.9.0.0/16\n      - ip_range: 10.8.5.128/25\n        subnet: 10.8.0.0/16\n"
+     "services:\n  web:\n    image: shop/app:1\n"},
     {"other networks are external under their names, apart from the project's keys",
      [](Stack& s) {
        s.details.Networks.push_back(Stack::projectNetwork("front"));

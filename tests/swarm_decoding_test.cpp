@@ -188,33 +188,5 @@ INSTANTIATE_TEST_SUITE_P(
                   "not a string"}),
     [](const auto& info) { return test_support::caseName(info.index, info.param.output); });
 
-TEST(SwarmManagerTest, ReadsTheAnswerOfDockerInfo) {
-  struct Case {
-    std::string output;
-    std::optional<bool> manager;  // none: the error
-  };
-  const std::vector<Case> cases = {
-      {test_support::swarmCapture("manager-info.json"), true},
-      {"false\n", false},
-      {"true", true},
-      {"null\n", std::nullopt},
-      {"\"true\"\n", std::nullopt},
-      {"", std::nullopt},
-      {"tru", std::nullopt},
-      {std::string("true\0", 5), std::nullopt},
-  };
-  for (const Case& c : cases) {
-    auto decoded = decodeSwarmManager(c.output);
-    if (c.manager) {
-      ASSERT_TRUE(decoded.ok()) << c.output << ": " << decoded.error().message;
-      EXPECT_EQ(decoded.value(), *c.manager) << c.output;
-    } else {
-      ASSERT_FALSE(decoded.ok()) << c.output;
-      EXPECT_THAT(decoded.error().message, ::testing::StartsWith("docker info: ")) << c.output;
-      EXPECT_EQ(decoded.error().message.find('\n'), std::string::npos);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace recompose

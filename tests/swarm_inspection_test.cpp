@@ -21,28 +21,6 @@ using test_support::ScriptedRunner;
 using test_support::succeeds;
 using ::testing::ElementsAre;
 
-const Call kQuestion = {"docker", "info", "--format", "{{json .Swarm.ControlAvailable}}"};
-
-TEST(SwarmManager, AClientThatCannotAnswerManagesNoSwarm) {
-  struct Case {
-    ScriptedRunner::Step answer;
-    bool manager;
-  };
-  for (const Case& c : std::vector<Case>{{succeeds("true\n"), true},
-                                         {succeeds("false\n"), false},
-                                         {fails("exit status 125", "template error"), false}}) {
-    ScriptedRunner docker({c.answer});
-    Result<bool> manager = askSwarmManager(docker.runner());
-    ASSERT_TRUE(manager.ok()) << manager.error().message;
-    EXPECT_EQ(manager.value(), c.manager);
-    EXPECT_THAT(docker.calls(), ElementsAre(kQuestion));
-  }
-  ScriptedRunner garbled({succeeds("<no value>\n")});
-  Result<bool> manager = askSwarmManager(garbled.runner());
-  ASSERT_FALSE(manager.ok());
-  EXPECT_EQ(manager.error().message, "docker info: output is not JSON");
-}
-
 TEST(SwarmStacks, AreTheLinesOfStackLs) {
   ScriptedRunner docker({succeeds("full\r\nminimal\n\n")});
   auto stacks = listSwarmStacks(docker.runner());

@@ -21,7 +21,7 @@ void keptLabels(MappingBuilder& out, const TextMap& labels, bool (*isOwn)(std::s
 }
 
 void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
-                       bool (*isAssigned)(const IpamPool& pool)) {
+                       const std::function<bool(const IpamPool& pool)>& isAssigned) {
   TextStore& store = out.store();
   MappingBuilder options(store);
   for (const auto& [key, value] : network.Options) {
@@ -39,7 +39,7 @@ void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
     MappingBuilder config(store);
     if (!pool.Subnet.empty()) config.text("subnet", pool.Subnet);
     if (!pool.IPRange.empty()) config.text("ip_range", pool.IPRange);
-    if (!pool.Gateway.empty() && !engine_default::isFirstAddress(pool.Subnet, pool.Gateway)) {
+    if (!pool.Gateway.empty() && !engine_default::isEngineGateway(pool)) {
       config.text("gateway", pool.Gateway);
     }
     config.textMap("aux_addresses", pool.AuxiliaryAddresses);

@@ -3,6 +3,7 @@
 // The pieces of a top-level network or volume declaration that compose files and stack files
 // share, and a service's healthcheck.
 
+#include <functional>
 #include <string_view>
 
 #include "compose/mapping_builder.h"
@@ -18,9 +19,10 @@ MappingBuilder externalDeclaration(TextStore& store, std::string_view name);
 void keptLabels(MappingBuilder& out, const TextMap& labels, bool (*isOwn)(std::string_view key));
 
 // `driver_opts:` less the options that the engine assigns itself, and `ipam:` with the driver
-// when it is not the default and each pool that `isAssigned` does not take for the engine's own.
+// when it is not the default and each pool that `isAssigned` does not take for the engine's own,
+// its gateway only where the engine would not pick the same by itself.
 void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
-                       bool (*isAssigned)(const IpamPool& pool));
+                       const std::function<bool(const IpamPool& pool)>& isAssigned);
 
 // A long-form mount's target and options: read_only, consistency, bind propagation, volume
 // nocopy, tmpfs size.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "inventory/details.h"
@@ -29,16 +30,23 @@ struct Ipv4Subnet {
 };
 std::optional<Ipv4Subnet> parseIpv4Subnet(std::string_view text);
 
-// An IPv4 pool that the engine took from its default address pools for a network that named
-// none: a /16 of 172.17.0.0-172.31.0.0 or a /20 of 192.168.0.0/16, its gateway the first
-// address, no range, no auxiliary addresses. A pool configured exactly so reads as assigned too;
-// the next `up` then takes a free pool of its own. IPv6 pools are always configured: an engine
-// before 27 has no default IPv6 pool at all.
-bool isEngineAssignedPool(const IpamPool& pool);
+// Whether the engine took `pool` from its default address pools for a network that named none:
+// one of the blocks that a pool of `enginePools` hands out (its Base split into blocks of Size
+// bits), IPv4 or IPv6, its gateway the block's first address, no range, no auxiliary addresses.
+// With no pools known (podman, an engine that names none) the stock pools stand: an IPv4 /16 of
+// 172.17.0.0-172.31.0.0 or a /20 of 192.168.0.0/16, and no IPv6 pool, since an engine before 27
+// has none. A pool configured exactly so reads as assigned too; the next `up` then takes a free
+// block of its own.
+bool isEngineAssignedPool(const IpamPool& pool, std::span<const AddressPool> enginePools);
 
-// Whether `gateway` is the first address of `subnet`, the one the engine picks when none is
-// given. Only the common forms are recognised: "a.b.c.d/n", and IPv6 subnets written "prefix::/n".
+// Whether `gateway` is the first address of `subnet` (IPv4 or IPv6), the one the engine picks
+// when none is given and there is no range.
 bool isFirstAddress(std::string_view subnet, std::string_view gateway);
+
+// Whether the pool's gateway is the one the engine picks by itself when none is given: the first
+// address of its ip_range where it has one (past the subnet's own address, which is never handed
+// out), else the subnet's first address.
+bool isEngineGateway(const IpamPool& pool);
 
 // The security option that the engine adds to a privileged container, or one that shares the
 // host's PID or IPC namespace: SELinux labelling off.

@@ -15,4 +15,11 @@ namespace recompose {
 Status writeGeneratedFile(std::string_view stack, const Result<std::string>& text,
                           std::string_view outputFile);
 
+// Recreate mode's output file name for standard output, where the file can be piped on.
+inline constexpr std::string_view kStandardOutputName = "-";
+
+// As writeGeneratedFile, but `outputFile` kStandardOutputName writes the text to standard output.
+Status writeRecreatedFile(std::string_view stack, const Result<std::string>& text,
+                          std::string_view outputFile);
+
 }  // namespace recompose

@@ -54,7 +54,7 @@ Status exportRecreatedStack(std::string_view stack, const ProjectDetails& detail
   Result<RecreatedFile> file = recreateCompose(stack, details);
   Result<std::string> text = file.ok() ? Result<std::string>(std::move(file.value().text))
                                        : Result<std::string>(file.error());
-  Status written = writeGeneratedFile(stack, text, outputFile);
+  Status written = writeRecreatedFile(stack, text, outputFile);
   if (written.ok() && notes != nullptr) *notes = std::move(file.value().notes);
   return written;
 }

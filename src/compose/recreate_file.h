@@ -23,7 +23,8 @@ Result<RecreatedFile> recreateCompose(std::string_view stack, const ProjectDetai
 // Its text alone.
 Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details);
 
-// Writes that text to `outputFile` at once, and hands back the notes in `notes` when not null;
+// Writes that text to `outputFile` at once, or to standard output for "-" (writeRecreatedFile),
+// and hands back the notes in `notes` when not null;
 // errors are worded as exportStackToComposeFile's.
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
                             std::string_view outputFile, std::vector<std::string>* notes = nullptr);

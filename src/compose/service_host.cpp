@@ -37,7 +37,8 @@ void addRestart(const ContainerDetails& container, MappingBuilder& out) {
 void addLogging(const ServiceSource& source, MappingBuilder& out) {
   const ContainerDetails& container = source.container;
   if (container.LogType.empty()) return;
-  if (container.LogType == source.index.details().DefaultLogDriver && container.LogConfig.empty()) {
+  if (container.LogType == source.index.details().Engine.DefaultLogDriver &&
+      container.LogConfig.empty()) {
     return;
   }
   MappingBuilder logging(out.store());

@@ -44,7 +44,7 @@ Result<std::string> swarmFileText(std::string_view stack, const SwarmStackDetail
 
 Status exportSwarmFile(std::string_view stack, const SwarmStackDetails& details,
                        std::string_view outputFile) {
-  return writeGeneratedFile(stack, swarmFileText(stack, details), outputFile);
+  return writeRecreatedFile(stack, swarmFileText(stack, details), outputFile);
 }
 
 }  // namespace recompose

@@ -173,7 +173,10 @@ YamlMapping TopLevel::networkSettings(const Resource& resource) {
     out.text("name", network.Name);
   }
   if (!network.Driver.empty() && network.Driver != "bridge") out.text("driver", network.Driver);
-  addDriverSettings(out, network, engine_default::isEngineAssignedPool);
+  const std::vector<AddressPool>& enginePools = index_.details().Engine.DefaultAddressPools;
+  addDriverSettings(out, network, [&](const IpamPool& pool) {
+    return engine_default::isEngineAssignedPool(pool, enginePools);
+  });
 
   if (network.Internal) out.boolean("internal", true);
   if (network.EnableIPv6) out.boolean("enable_ipv6", true);

@@ -299,13 +299,31 @@ inline bool isAnonymousVolumeName(std::string_view name) {
   return true;
 }
 
+// One of the engine's default address pools (`docker info`'s DefaultAddressPools): a network
+// that names no subnet gets the next free block of Size bits split off Base.
+struct AddressPool {
+  std::string Base;  // "172.30.0.0/16", "fd00:1::/48"
+  std::int64_t Size = 0;
+
+  bool operator==(const AddressPool&) const = default;
+};
+
+// What recreate mode reads of the engine itself, asked once per run.
+struct EngineInfo {
+  bool SwarmManager = false;                     // Swarm.ControlAvailable
+  std::string DefaultLogDriver;                  // LoggingDriver; empty: unknown
+  std::vector<AddressPool> DefaultAddressPools;  // none: unknown, or the stock pools
+
+  bool operator==(const EngineInfo&) const = default;
+};
+
 // Everything recreate mode knows of one stack.
 struct ProjectDetails {
   std::vector<ContainerDetails> Containers;  // in the order of the listing
   std::vector<ImageDetails> Images;          // each distinct image once
   std::vector<NetworkDetails> Networks;      // the user networks the containers use
   std::vector<VolumeDetails> Volumes;        // the named volumes they use
-  std::string DefaultLogDriver;              // `docker info`'s LoggingDriver; empty: unknown
+  EngineInfo Engine;                         // the engine's own defaults
 
   bool operator==(const ProjectDetails&) const = default;
 };

@@ -31,7 +31,5 @@ Result<std::vector<NetworkDetails>> decodeNetworkDetails(std::string_view output
 // `docker volume inspect NAME...`
 Result<std::vector<VolumeDetails>> decodeVolumeDetails(std::string_view output,
                                                        std::size_t first = 1);
-// `docker info --format '{{json .LoggingDriver}}'`: one JSON string.
-Result<std::string> decodeLogDriver(std::string_view output);
 
 }  // namespace recompose

@@ -21,9 +21,12 @@ Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view c
   return decodeInspection(containerID, out);
 }
 
-Result<std::vector<Container>> listContainers(const CommandRunner& run, Inspections inspections) {
+Result<std::vector<Container>> listContainers(const CommandRunner& run, Inspections inspections,
+                                              States states) {
+  std::vector<std::string> args{"ps", "--format", std::string(kListingTemplate)};
+  if (states == States::Every) args.insert(args.begin() + 1, "-a");
   std::string out;
-  Status ran = run(kClientProgram, {"ps", "--format", std::string(kListingTemplate)}, out);
+  Status ran = run(kClientProgram, args, out);
   if (!ran.ok()) return ran.error();
 
   // Each container is inspected as soon as its line is read, one child at a time.

@@ -20,7 +20,7 @@ inline constexpr std::string_view kStackNamespaceLabel = "com.docker.stack.names
 // The client that every listing and inspection runs, by its bare name on the search path.
 inline constexpr std::string_view kClientProgram = "docker";
 
-// One running container. Every text is the client's bytes, unchanged.
+// One listed container. Every text is the client's bytes, unchanged.
 struct Container {
   std::string ID;
   std::string Name;
@@ -39,10 +39,15 @@ using CommandRunner = std::function<Status(std::string_view program,
 // what the listing line says (recreate mode inspects only the chosen stack, later, in batches).
 enum class Inspections { EachContainer, None };
 
-// Lists the running containers in the client's order through `run`, each one inspected as soon
-// as its line is read unless `inspections` says otherwise.
+// Which containers the listing takes: the running ones (`docker ps`), or those in every state
+// (`docker ps -a`: recreate mode also brings back a stopped service, or a stopped project).
+enum class States { Running, Every };
+
+// Lists the containers in the client's order through `run`, each one inspected as soon as its
+// line is read unless `inspections` says otherwise.
 Result<std::vector<Container>> listContainers(const CommandRunner& run,
-                                              Inspections inspections = Inspections::EachContainer);
+                                              Inspections inspections = Inspections::EachContainer,
+                                              States states = States::Running);
 
 // Runs the client's inspection of `containerID` through `run` and decodes its output.
 Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view containerID);

@@ -33,7 +33,7 @@ bool hasOwnNetworks(const ContainerDetails& container) {
 
 Result<ProjectDetails> inspectProject(const CommandRunner& run,
                                       std::span<const Container* const> containers,
-                                      const CommandLineBudget& budget) {
+                                      const CommandLineBudget& budget, const EngineInfo& engine) {
   ProjectDetails stack;
 
   std::vector<std::string> ids;
@@ -93,14 +93,7 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
   if (!volumeDetails.ok()) return volumeDetails.error();
   stack.Volumes = std::move(volumeDetails.value());
 
-  // podman's info has no such field and fails its template: the default stays unknown (empty),
-  // and every container's log driver is then its own.
-  std::string out;
-  if (run(kClientProgram, {"info", "--format", "{{json .LoggingDriver}}"}, out).ok()) {
-    Result<std::string> driver = decodeLogDriver(out);
-    if (!driver.ok()) return driver.error();
-    stack.DefaultLogDriver = std::move(driver.value());
-  }
+  stack.Engine = engine;
   return stack;
 }
 

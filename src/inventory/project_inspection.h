@@ -23,11 +23,12 @@ struct CommandLineBudget {
 
 // Runs, one after another through `run`: one `docker inspect` of all the containers' IDs, one
 // `docker image inspect` of their distinct images, one `docker network inspect` of the user
-// networks they use, one `docker volume inspect` of the named volumes they use, and
-// `docker info` for the default log driver; each split only where `budget` forces it. A container
-// that is gone makes the inspection fail, and the error says so.
+// networks they use, and one `docker volume inspect` of the named volumes they use; each split
+// only where `budget` forces it. `engine` (askEngineInfo's answer) goes with the details. A
+// container that is gone makes the inspection fail, and the error says so.
 Result<ProjectDetails> inspectProject(const CommandRunner& run,
                                       std::span<const Container* const> containers,
-                                      const CommandLineBudget& budget);
+                                      const CommandLineBudget& budget,
+                                      const EngineInfo& engine = {});
 
 }  // namespace recompose

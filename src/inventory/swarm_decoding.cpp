@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// `docker service inspect`: a swarm service's definition; and the manager question of
-// `docker info`.
+// `docker service inspect`: a swarm service's definition.
 
 #include "inventory/swarm_decoding.h"
 
@@ -131,15 +130,6 @@ Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output
                                                          std::size_t first) {
   return json_fields::decodeArray<ServiceDetails>("docker service inspect", "service", output,
                                                   first, decodeService);
-}
-
-Result<bool> decodeSwarmManager(std::string_view output) {
-  constexpr std::string_view kCommand = "docker info";
-  const Result<json_fields::Json> value = json_fields::parseValue(output);
-  if (!value.ok()) return errorIn(kCommand, value.error().message);
-  if (!value.value().is_boolean())
-    return errorIn(kCommand, "Swarm.ControlAvailable is not a boolean");
-  return value.value().get<bool>();
 }
 
 }  // namespace recompose

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// Decoding what a swarm manager answers: whether it is one, and its services' definitions. Errors
+// Decoding what a swarm manager answers: its services' definitions. Errors
 // are worded as those of details_decoding.h:
 //   docker service inspect: service 2: Spec.Mode.Replicated.Replicas is not a number
 
@@ -16,8 +16,5 @@ namespace recompose {
 // `docker service inspect ID...`
 Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output,
                                                          std::size_t first = 1);
-
-// `docker info --format '{{json .Swarm.ControlAvailable}}'`: one JSON boolean, true on a manager.
-Result<bool> decodeSwarmManager(std::string_view output);
 
 }  // namespace recompose

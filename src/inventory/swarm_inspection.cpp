@@ -25,13 +25,6 @@ Result<std::vector<std::string>> outputLines(std::string_view command, const std
 
 }  // namespace
 
-Result<bool> askSwarmManager(const CommandRunner& run) {
-  std::string out;
-  if (!run(kClientProgram, {"info", "--format", "{{json .Swarm.ControlAvailable}}"}, out).ok())
-    return false;
-  return decodeSwarmManager(out);
-}
-
 Result<std::vector<std::string>> listSwarmStacks(const CommandRunner& run) {
   constexpr std::string_view kCommand = "docker stack ls";
   std::string out;

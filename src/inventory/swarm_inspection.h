@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// What only a swarm manager can tell: whether it is one, the stacks it runs, and the definitions of
-// a stack's services wherever their tasks run. A handful of children, none per task.
+// What only a swarm manager can tell (whether the engine is one: engine_info.h): the stacks it
+// runs, and the definitions of a stack's services wherever their tasks run. A handful of
+// children, none per task.
 
 #include <string>
 #include <string_view>
@@ -13,12 +14,6 @@
 #include "inventory/swarm_details.h"
 
 namespace recompose {
-
-// `docker info --format '{{json .Swarm.ControlAvailable}}'`: whether the engine manages a swarm.
-// A client that cannot answer at all manages none: podman has no swarm and fails the template,
-// and the engine's own failures show in the listing that follows. An answer that is not a
-// boolean is an error.
-Result<bool> askSwarmManager(const CommandRunner& run);
 
 // `docker stack ls --format '{{.Name}}'`: the stacks that a manager knows, in its order, also
 // those with no task on this node.

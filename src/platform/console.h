@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+
 namespace recompose {
 
 // Prepares the process's console before anything is written: a write to a closed output then
@@ -18,6 +20,10 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // Each call is one write of the whole text; a failed write goes unnoticed.
 void writeStdout(std::string_view text);
 void writeStderr(std::string_view text);
+
+// writeStdout for a file written to standard output, which a failed write must not cut short
+// unseen: the error is the system's reason ("No space left on device", "Broken pipe").
+Status writeStdoutWhole(std::string_view text);
 
 // The local date and time as "YYYY/MM/DD HH:MM:SS".
 std::string localTimestamp();

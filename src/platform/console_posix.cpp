@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/console.h"
 #include "platform/io_posix.h"
 
@@ -24,6 +26,11 @@ void writeStdout(std::string_view text) {
 
 void writeStderr(std::string_view text) {
   (void)writeAll(STDERR_FILENO, text);
+}
+
+Status writeStdoutWhole(std::string_view text) {
+  if (int error = writeAll(STDOUT_FILENO, text); error != 0) return Error{std::strerror(error)};
+  return {};
 }
 
 std::string localTimestamp() {

@@ -16,9 +16,10 @@ namespace recompose {
 
 namespace {
 
-void writeToStandardHandle(DWORD which, std::string_view text) {
+// ERROR_SUCCESS, or why the text was not written whole.
+DWORD writeToStandardHandle(DWORD which, std::string_view text) {
   HANDLE handle = GetStdHandle(which);
-  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return ERROR_INVALID_HANDLE;
   DWORD mode;
   if (GetConsoleMode(handle, &mode)) {
     // A console shows characters, not bytes: give it UTF-16 whatever its code page is.
@@ -27,13 +28,14 @@ void writeToStandardHandle(DWORD which, std::string_view text) {
     while (!rest.empty()) {
       DWORD written = 0;
       DWORD chunk = rest.size() > 16384 ? 16384 : static_cast<DWORD>(rest.size());
-      if (!WriteConsoleW(handle, rest.data(), chunk, &written, nullptr) || written == 0) return;
+      if (!WriteConsoleW(handle, rest.data(), chunk, &written, nullptr)) return GetLastError();
+      if (written == 0) return ERROR_WRITE_FAULT;
       rest.remove_prefix(written);
     }
-    return;
+    return ERROR_SUCCESS;
   }
   // A file or a pipe gets the bytes unchanged.
-  writeAll(handle, text);
+  return writeAll(handle, text);
 }
 
 }  // namespace
@@ -62,6 +64,12 @@ void writeStdout(std::string_view text) {
 
 void writeStderr(std::string_view text) {
   writeToStandardHandle(STD_ERROR_HANDLE, text);
+}
+
+Status writeStdoutWhole(std::string_view text) {
+  if (DWORD error = writeToStandardHandle(STD_OUTPUT_HANDLE, text); error != ERROR_SUCCESS)
+    return Error{systemErrorText(error)};
+  return {};
 }
 
 std::string localTimestamp() {

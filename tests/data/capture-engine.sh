@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # Captures the full inspections that the inventory's decoder tests read, from a private Docker
 # engine: containers with as many settings as a compose file can hold, the images they run, their
-# networks and volumes, and the engine's default log driver. Writes tests/data/engine-*.json.
+# networks and volumes, and recreate mode's question to the engine (engine-info.json), also of an
+# engine with address pools of its own (engine-pools-info.json). Writes tests/data/engine-*.json.
 # The decoder tests (tests/details_decoding_test.cpp) expect what these files hold, IDs included:
 # a new capture means new expectations there.
 # Needs root, docker.io, busybox-static. Usage: tests/data/capture-engine.sh [STATE-DIR]
@@ -101,4 +102,12 @@ images=$(docker inspect --format '{{.Image}}' $ids | awk '!seen[$0]++')
 docker image inspect $images >"$here/engine-images.json"
 docker network inspect capture_back capture_internal capture_plain bridge >"$here/engine-networks.json"
 docker volume inspect capture_data capture_tmp >"$here/engine-volumes.json"
-docker info --format '{{json .LoggingDriver}}' >"$here/engine-logdriver.json"
+info='{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},"LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}}}'
+docker info --format "$info" >"$here/engine-info.json"
+# The same question to an engine given address pools of its own, IPv4 and IPv6.
+engine_stop
+# shellcheck disable=SC2034 # read by engine_start
+ENGINE_DAEMON_ARGS=(--default-address-pool base=172.30.0.0/16,size=24
+  --default-address-pool base=fd00:30::/48,size=64)
+engine_start "${1:+$1-pools}"
+docker info --format "$info" >"$here/engine-pools-info.json"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Captures podman's answers to the full inspections, through its `docker` shim, for the decoder
 # tests: where podman's JSON differs from the engine's. Writes tests/data/podman-*.json, and
-# podman-logdriver.txt with what `info --format {{json .LoggingDriver}}` gives.
+# podman-info.txt with what recreate mode's `info --format` template gives.
 # The decoder tests expect what these files hold, IDs included.
 # Needs root, podman, runc, netavark, busybox-static. Usage: tests/data/capture-podman.sh [STATE-DIR]
 set -euo pipefail
@@ -55,5 +55,5 @@ images=$(docker inspect --format '{{.Image}}' $ids | awk '!seen[$0]++')
 docker image inspect $images >"$here/podman-images.json"
 docker network inspect capture_back capture_internal podman >"$here/podman-networks.json"
 docker volume inspect capture_data capture_tmp >"$here/podman-volumes.json"
-{ docker info --format '{{json .LoggingDriver}}' 2>&1 || echo "exit status $?"; } \
-  >"$here/podman-logdriver.txt"
+{ docker info --format '{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},"LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}}}' 2>&1 || echo "exit status $?"; } \
+  >"$here/podman-info.txt"

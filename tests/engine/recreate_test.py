@@ -289,7 +289,9 @@ class VaultTest(RoundTrip):
 
 class ExtrasTest(RoundTrip):
     PROJECT = "extras"
-    NOTES = START_ORDER_NOTE + (b"Note: service tool was built by compose: its build: section "
+    NOTES = START_ORDER_NOTE + (b"Note: service starter has containers that are not running: up "
+                                b"from the file starts them\n"
+                                b"Note: service tool was built by compose: its build: section "
                                 b"did not come back, only its image\n")
 
     def setUp(self):
@@ -305,9 +307,17 @@ class ExtrasTest(RoundTrip):
         self.docker("run", "-d", "--name", "extras-loose", "--label",
                     "com.docker.compose.project=extras", "-e", "LOOSE=1", "extras/app:1")
 
+    # A service whose container is stopped: it is exported like a running one, and `up -d` from
+    # the file starts it, as from the original; the test stops it again before it compares.
+    STOPPED = "starter"
+
+    def stop(self):
+        self.docker("stop", "-t", "1", self.container(self.STOPPED))
+
     def after_up(self):
         self.run_loose()
         self.compose(self.original, "run", "-d", "store", variables=True)
+        self.stop()
 
     def after_down(self):
         # compose leaves alone a container that is none of its services.
@@ -316,6 +326,10 @@ class ExtrasTest(RoundTrip):
     def after_bring_back(self, from_original):
         if from_original:
             self.run_loose()
+        running = self.docker("inspect", "--format", "{{.State.Running}}",
+                              self.container(self.STOPPED), check=False)
+        self.assertEqual(running, b"true\n", "the stopped service, brought back")
+        self.stop()
 
     remove_outside = after_down
 

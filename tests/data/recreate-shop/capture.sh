@@ -25,7 +25,7 @@ docker inspect $ids >"$work/out/containers.json"
 docker image inspect $(docker inspect --format '{{.Image}}' $ids | sort -u) >"$work/out/images.json"
 docker network inspect shop_front shop_back >"$work/out/networks.json"
 docker volume inspect shop_data >"$work/out/volumes.json"
-docker info --format '{{json .LoggingDriver}}' >"$work/out/info.txt"
+docker info --format '{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},"LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}}}' >"$work/out/info.txt"
 (cd "$work" && docker-compose -p shop -f compose.yml down -v)
 for file in "$work"/out/*; do
   sed "s|$work|/srv/shop|g" "$file" >"$here/$(basename "$file")"

@@ -28,4 +28,4 @@ for stack in minimal full; do
     --format '{{range .Spec.TaskTemplate.Networks}}{{.Target}}{{"\n"}}{{end}}' | awk 'NF && !seen[$0]++')
   docker network inspect "${networks[@]}" >"$here/$stack-networks.json"
 done
-docker info --format '{{json .Swarm.ControlAvailable}}' >"$here/manager-info.json"
+docker info --format '{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},"LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}}}' >"$here/manager-info.json"
