@@ -94,9 +94,9 @@ int recreateMode(std::string_view stackName, std::span<const Container* const> c
                  " is a swarm stack: export it with -full on a manager node");
   }
   std::vector<std::string> notes;
-  const int status = reportExport(
-      stackName, exportRecreatedStack(stackName, details.value(), outputFile, &notes), outputFile,
-      true);
+  const int status =
+      reportExport(stackName, exportRecreatedStack(stackName, details.value(), outputFile, &notes),
+                   outputFile, true);
   // What the file cannot hold, after the success line.
   std::string lines;
   for (const std::string& note : notes)
