@@ -14,8 +14,8 @@
 #include "generator.h"
 #include "inventory/details_decoding.h"
 #include "inventory/inspection.h"
-#include "inventory/json_array.h"
 #include "inventory/listing.h"
+#include "json/json_reader.h"
 
 namespace recompose::bench {
 
@@ -81,12 +81,16 @@ BENCHMARK(BM_DecodeWordsInspection)->Arg(10000)->Unit(benchmark::kMillisecond);
 std::string makeFullInspection(std::size_t count) {
   std::ifstream in(RECOMPOSE_BENCH_DATA "/engine-containers.json", std::ios::binary);
   const std::string captured{std::istreambuf_iterator<char>(in), {}};
-  Result<std::vector<std::string_view>> elements = splitJsonArray(captured);
-  if (!elements.ok() || elements.value().empty()) return {};
+  std::vector<std::string_view> elements;
+  json_fields::ArrayReader reader(captured, {});
+  json_fields::Document element;
+  while (reader.next(element) == json_fields::ArrayReader::Next::element)
+    elements.push_back(reader.elementText());
+  if (elements.empty()) return {};
   std::string output = "[\n    ";
   for (std::size_t i = 0; i < count; ++i) {
     if (i) output += ",\n    ";
-    output += elements.value()[i % elements.value().size()];
+    output += elements[i % elements.size()];
   }
   return output + "\n]\n";
 }
@@ -106,17 +110,20 @@ void BM_DecodeContainerDetails(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeContainerDetails)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The splitting alone, which finds the elements that are then parsed one at a time.
-void BM_SplitFullInspection(benchmark::State& state) {
+// The JSON reader alone over the same text, building every member of every element, for no
+// decoder.
+void BM_ReadFullInspection(benchmark::State& state) {
   const std::string output = makeFullInspection(static_cast<std::size_t>(state.range(0)));
+  json_fields::Document element;
   for (auto _ : state) {
-    Result<std::vector<std::string_view>> elements = splitJsonArray(output);
-    benchmark::DoNotOptimize(elements.value().data());
+    json_fields::ArrayReader reader(output, {});
+    while (reader.next(element) == json_fields::ArrayReader::Next::element)
+      benchmark::DoNotOptimize(element.nodes.data());
   }
   state.SetItemsProcessed(state.range(0) * state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(output.size()) * state.iterations());
 }
-BENCHMARK(BM_SplitFullInspection)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFullInspection)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

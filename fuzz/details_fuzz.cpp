@@ -1,89 +1,70 @@
 // SPDX-License-Identifier: Apache-2.0
-// Fuzzes the decoders of the full inspections and the array splitter beneath them.
+// Fuzzes the JSON reader and the decoders of the full inspections on it.
 //
-// The splitter is held to the JSON parser: a text is one JSON array exactly when it splits and
-// each of its elements parses on its own, and the elements it finds are the array's. Every
-// decoder either reads the text or gives one line that names its command; a decoder that reads it
-// was given an array of objects, one record each.
-
-#include <nlohmann/json.hpp>
+// The reader is held to nlohmann-json (tests/json_oracle.h): fed the same bytes, both give the
+// same verdict and the same values, but that the reader refuses a value it builds that nests
+// deeper than its bound. Read with a list of members to build, the reader gives the same verdict
+// too: what it does not build it checks as strictly. Every decoder either reads the text or gives
+// one line that names its command; a decoder that reads it was given an array of objects, one
+// record each.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "inventory/details_decoding.h"
-#include "inventory/json_array.h"
+#include "json_oracle.h"
 
 namespace {
 
 using fuzz::check;
-using nlohmann::json;
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The parser takes a NUL byte for the end of its input, whatever follows; no JSON text holds one.
-bool accepts(std::string_view text) {
-  return text.find('\0') == std::string_view::npos && json::accept(text.begin(), text.end());
-}
+using recompose::json_oracle::Json;
 
 template <typename Records>
 void checkDecoded(const recompose::Result<Records>& decoded, std::string_view command,
-                  const json* array) {
+                  const std::optional<Json>& parsed) {
   if (!decoded.ok()) {
     const std::string& message = decoded.error().message;
     check(message.starts_with(std::string(command) + ": "), "an error names its command");
     check(message.find('\n') == std::string::npos, "an error is one line");
     return;
   }
-  check(array != nullptr, "only JSON is read");
-  check(array->is_array() && decoded.value().size() == array->size(),
+  check(parsed.has_value(), "only JSON is read");
+  check(parsed->is_array() && decoded.value().size() == parsed->size(),
         "one record for each element");
-  for (const json& element : *array)
+  for (const Json& element : *parsed)
     check(element.is_object(), "only objects are read");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
+  using namespace recompose;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  const bool whole = accepts(input);
-  json parsed;
-  if (whole) parsed = json::parse(input.begin(), input.end());
-  const bool isArray = whole && parsed.is_array();
+  const char* disagreement = json_oracle::disagreement(input);
+  if (disagreement) fuzz::fail(disagreement);
 
-  auto split = recompose::splitJsonArray(input);
-  bool pieces = split.ok();
-  if (split.ok()) {
-    const std::vector<std::string_view>& elements = split.value();
-    const char* last = input.data();
-    for (std::string_view element : elements) {
-      check(!element.empty() && !isBlank(element.front()) && !isBlank(element.back()),
-            "an element has no blanks around it");
-      check(element.data() >= last && element.data() + element.size() <= input.data() + size,
-            "elements lie in the text, in order");
-      last = element.data() + element.size();
-      pieces = pieces && accepts(element);
-    }
-    if (isArray && pieces) {
-      check(elements.size() == parsed.size(), "as many elements as the array has");
-      for (std::size_t i = 0; i < elements.size(); ++i)
-        check(json::parse(elements[i].begin(), elements[i].end()) == parsed[i],
-              "each element is the array's");
-    }
+  // A few members built, the rest only checked, as the decoders read a container.
+  static constexpr json_fields::Member kInner[] = {{"b"}, {"Networks"}};
+  static constexpr json_fields::Member kKeep[] = {{"a", kInner}, {"Id"}, {"Config"}};
+  const std::optional<Json> parsed = json_oracle::libraryParse(input);
+  const json_oracle::ArrayRead kept = json_oracle::readArray(input, kKeep);
+  if (parsed && parsed->is_array()) {
+    check(!kept.refusal || *kept.refusal == json_fields::Refusal::too_deep,
+          "an array is read, whatever is not built");
+    if (!kept.refusal) check(kept.elements.size() == parsed->size(), "every element is read");
+  } else {
+    check(kept.refusal.has_value(), "what is not built is checked");
   }
-  check(isArray == pieces, "a text is an array exactly when it splits into JSON elements");
 
-  const json* array = isArray ? &parsed : nullptr;
-  checkDecoded(recompose::decodeContainerDetails(input), "docker inspect", array);
-  checkDecoded(recompose::decodeImageDetails(input), "docker image inspect", array);
-  checkDecoded(recompose::decodeNetworkDetails(input), "docker network inspect", array);
-  checkDecoded(recompose::decodeVolumeDetails(input), "docker volume inspect", array);
+  checkDecoded(decodeContainerDetails(input), "docker inspect", parsed);
+  checkDecoded(decodeImageDetails(input), "docker image inspect", parsed);
+  checkDecoded(decodeNetworkDetails(input), "docker network inspect", parsed);
+  checkDecoded(decodeVolumeDetails(input), "docker volume inspect", parsed);
   return 0;
 }

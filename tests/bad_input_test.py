@@ -157,6 +157,8 @@ class DockerFailureTest(BadInputTest):
             ([], ["containers print " + escape(captured + b"[]")],
              b"docker inspect: output is not JSON", 2),
             ([], ["containers print {}"], b"docker inspect: output is not a JSON array", 2),
+            ([], ["containers print " + "[" * 1000 + "]" * 1000],
+             b"docker inspect: output nests deeper than 512 levels", 2),
             ([], ["containers print []"], b"docker inspect: 2 containers asked for, 0 answered", 2),
             ([], ['containers print [{"Id":5}]'], b"docker inspect: container 1: Id is not a string",
              2),

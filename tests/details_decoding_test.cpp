@@ -3,13 +3,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "inventory/json_array.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -432,43 +432,34 @@ TEST(DecodeDetails, PodmansEntrypointTextSplitsAtBlanks) {
   EXPECT_EQ(decoded.value()[1].Entrypoint, std::nullopt);
 }
 
-// The same text, with each element given a member nested too deep for the quick reader, which
-// leaves the whole output to the JSON library: both ways must give the same records.
-std::string nestedTooDeep(std::string_view output) {
-  Result<std::vector<std::string_view>> elements = splitJsonArray(output);
-  EXPECT_TRUE(elements.ok());
-  std::string text = "[";
-  for (const std::string_view element : elements.value()) {
-    if (text.size() > 1) text += ',';
-    // Appended piece by piece: GCC 12 wrongly warns of an overlap in "..." + std::string.
-    text.append(R"({"Deep":)").append(100, '[').append(100, ']').append(",");
-    text += element.substr(1);
-  }
-  return text + "]";
+// The same values written in another layout, by nlohmann-json: on one line, every member in byte
+// order, every character beyond ASCII escaped; the records must be the same.
+std::string writtenByTheLibrary(const std::string& output) {
+  return nlohmann::json::parse(output).dump(-1, ' ', /*ensure_ascii=*/true);
 }
 
 template <typename Record>
-void expectBothWaysAlike(Result<std::vector<Record>> (*decode)(std::string_view, std::size_t),
-                         const char* name) {
+void expectTheSameRecords(Result<std::vector<Record>> (*decode)(std::string_view, std::size_t),
+                          const char* name) {
   SCOPED_TRACE(name);
   const std::string output = captured(name);
-  Result<std::vector<Record>> quick = decode(output, 1);
-  Result<std::vector<Record>> library = decode(nestedTooDeep(output), 1);
-  ASSERT_TRUE(quick.ok()) << quick.error().message;
-  ASSERT_TRUE(library.ok()) << library.error().message;
-  EXPECT_FALSE(quick.value().empty());
-  EXPECT_TRUE(quick.value() == library.value());
+  Result<std::vector<Record>> asPrinted = decode(output, 1);
+  Result<std::vector<Record>> rewritten = decode(writtenByTheLibrary(output), 1);
+  ASSERT_TRUE(asPrinted.ok()) << asPrinted.error().message;
+  ASSERT_TRUE(rewritten.ok()) << rewritten.error().message;
+  EXPECT_FALSE(asPrinted.value().empty());
+  EXPECT_TRUE(asPrinted.value() == rewritten.value());
 }
 
-TEST(DecodeDetails, TheQuickReaderAndTheLibraryGiveTheSameRecords) {
+TEST(DecodeDetails, TheSameValuesInAnotherLayoutGiveTheSameRecords) {
   for (const char* name : {"engine-containers.json", "podman-containers.json"})
-    expectBothWaysAlike(&decodeContainerDetails, name);
+    expectTheSameRecords(&decodeContainerDetails, name);
   for (const char* name : {"engine-images.json", "podman-images.json"})
-    expectBothWaysAlike(&decodeImageDetails, name);
+    expectTheSameRecords(&decodeImageDetails, name);
   for (const char* name : {"engine-networks.json", "podman-networks.json"})
-    expectBothWaysAlike(&decodeNetworkDetails, name);
+    expectTheSameRecords(&decodeNetworkDetails, name);
   for (const char* name : {"engine-volumes.json", "podman-volumes.json"})
-    expectBothWaysAlike(&decodeVolumeDetails, name);
+    expectTheSameRecords(&decodeVolumeDetails, name);
 }
 
 // A later batch numbers its elements on from the ones before it.
@@ -522,6 +513,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"bad escape", R"([{"Id":"\q"}])", kNotJson},
         MalformedCase{"invalid UTF-8", "[{\"Id\":\"\xff\"}]", kNotJson},
         MalformedCase{"syntax error after a type error", R"([{"Id":1},{"Id":])", kNotJson},
+        MalformedCase{"number beyond a double", R"([{"Id":"c1","State":{"Pid":1e400}}])", kNotJson},
+        MalformedCase{"nested too deep",
+                      "[{\"HostConfig\":" + std::string(600, '[') + std::string(600, ']') + "}]",
+                      "docker inspect: output nests deeper than 512 levels"},
         MalformedCase{"element not an object", R"([{},"c2"])",
                       "docker inspect: container 2 is not an object"},
         MalformedCase{"Id a number", R"([{"Id":7}])",
@@ -633,30 +628,6 @@ TEST(MalformedDetails, OtherInspectionsNameTheirCommand) {
     Result<std::string> decoded = c.decode(c.output);
     ASSERT_FALSE(decoded.ok());
     EXPECT_EQ(decoded.error().message, c.error);
-  }
-}
-
-// The elements' texts as the array holds them, whatever their strings hold.
-TEST(SplitJsonArray, FollowsStringsEscapesAndNesting) {
-  const struct {
-    std::string text;
-    std::vector<std::string> elements;
-  } cases[] = {
-      {"[]", {}},
-      {" \r\n\t[ \n ] \n", {}},
-      {"[1]", {"1"}},
-      {"[ 1 , \"a\" ,null\n]", {"1", "\"a\"", "null"}},
-      {R"([{"a":[1,{"b":"]"}]},[[]],{}])", {R"({"a":[1,{"b":"]"}]})", "[[]]", "{}"}},
-      {R"(["a,b", "c]d", "{"])", {R"("a,b")", R"("c]d")", R"("{")"}},
-      {R"(["\"", "\\", "\\\"]", "x\\"])", {R"("\"")", R"("\\")", R"("\\\"]")", R"("x\\")"}},
-      {"[{\n    \"Id\": \"c1\"\n}, {\n    \"Id\": \"c2\"\n}]\n",
-       {"{\n    \"Id\": \"c1\"\n}", "{\n    \"Id\": \"c2\"\n}"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    Result<std::vector<std::string_view>> split = splitJsonArray(c.text);
-    ASSERT_TRUE(split.ok()) << split.error().message;
-    EXPECT_EQ(std::vector<std::string>(split.value().begin(), split.value().end()), c.elements);
   }
 }
 

@@ -94,7 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlainCase{" [null]", false, {}, {}},
         PlainCase{"[[\"a\\/b\"]]", false, {"a/b"}, {}},  // An escape.
         PlainCase{"[[\"\x7f\"]]", false, {"\x7f"}, {}},  // Past printable ASCII.
-        PlainCase{"[[\"caf\xc3\xa9\"]]", false, {"caf\xc3\xa9"}, {}}),
+        PlainCase{"[[\"caf\xc3\xa9\"]]", false, {"caf\xc3\xa9"}, {}},
+        PlainCase{"\xef\xbb\xbf[null,\"a\"]", false, {}, {"a"}},  // A byte order mark.
+        PlainCase{"[[\"a\\u0000b\"],\"\\ud83d\\ude00\"]",
+                  false,
+                  {std::string("a\0b", 3)},
+                  {"\xf0\x9f\x98\x80"}}),
     NameBy<&PlainCase::output>());
 
 struct MalformedCase {
@@ -128,6 +133,15 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"[null,\"bridge\",]", "output is not valid JSON"},
         MalformedCase{"[nul]", "output is not valid JSON"},
         MalformedCase{"[[\"A=1", "output is not valid JSON"},
+        MalformedCase{"[[\"A=1\"],1e400]", "output is not valid JSON"},
+        // Nested as deep as it may be, and wrong whatever it holds.
+        MalformedCase{"[[" + std::string(100000, '[') + std::string(100000, ']') + "]]",
+                      "environment entry is not a string"},
+        MalformedCase{"[null," + std::string(100000, '[') + std::string(100000, ']') + "]",
+                      "network name is not a string"},
+        MalformedCase{"{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+                      "output is not an array that begins with the environment"},
+        MalformedCase{"[null," + std::string(100000, '[') + "]", "output is not valid JSON"},
         MalformedCase{"{}", "output is not an array that begins with the environment"},
         MalformedCase{"[]", "output is not an array that begins with the environment"},
         MalformedCase{"\"A=1\"", "output is not an array that begins with the environment"},
@@ -139,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"[null,[\"bridge\"]]", "network name is not a string"}),
     NameBy<&MalformedCase::output>());
 
-// The general parser stops at a NUL byte as at the end of its input: what follows one must not go
-// unread on either path.
+// No JSON text holds a raw NUL byte, and a reader that took one for the end of its input would
+// leave what follows it unread: neither path may.
 TEST(DecodeInspection, RefusesANulByteOnEveryPath) {
   using namespace std::string_literals;
   for (const std::string& output : {"[null]\0xyz"s, "[null]\0"s, "[[\"A=1\"],\"n\"]\0 "s,

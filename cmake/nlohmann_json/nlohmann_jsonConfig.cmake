@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
-# nlohmann/json for the cross build: the build machine's header-only copy, offered without the
+# nlohmann/json for the cross build's tests: the build machine's header-only copy, offered without the
 # rest of /usr/include, whose C library headers would shadow the target's.
 if(NOT TARGET nlohmann_json::nlohmann_json)
   set(_nlohmann_json_root ${CMAKE_BINARY_DIR}/host-headers)

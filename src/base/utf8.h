@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// UTF-8, the one decoder of the program: a strict well-formedness check, and a decoder that reads
-// every byte outside a well-formed sequence as U+FFFD.
+// UTF-8, the one decoder and encoder of the program: a strict well-formedness check, a decoder that
+// reads every byte outside a well-formed sequence as U+FFFD, and the encoder of one code point.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace recompose {
@@ -36,6 +37,10 @@ inline char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
   pos += length;
   return codePoint;
 }
+
+// Appends the UTF-8 form of `codePoint` (at most U+10FFFF). A surrogate keeps its three-byte form,
+// which is not well-formed UTF-8: callers that must not write one rule it out first.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 inline bool isContinuationByte(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;

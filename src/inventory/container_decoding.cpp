@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "inventory/details_decoding.h"
-#include "inventory/json_fields.h"
+#include "inventory/details_fields.h"
 
 namespace recompose {
 
@@ -22,15 +22,15 @@ void decodeConfig(const Fields& config, ContainerDetails& c) {
   config.boolean("OpenStdin", c.OpenStdin);
   config.keys("ExposedPorts", c.ExposedPorts);
   config.texts("Env", c.Env);
-  config.words("Cmd", c.Cmd);
-  config.words("Entrypoint", c.Entrypoint);
-  config.healthcheck("Healthcheck", c.Healthcheck);
+  readWords(config, "Cmd", c.Cmd);
+  readWords(config, "Entrypoint", c.Entrypoint);
+  readHealthcheck(config, "Healthcheck", c.Healthcheck);
   config.text("Image", c.ConfigImage);
   config.keys("Volumes", c.Volumes);
   config.text("WorkingDir", c.WorkingDir);
   config.text("MacAddress", c.MacAddress);
   config.textMap("Labels", c.Labels);
-  config.signal("StopSignal", c.StopSignal);
+  readSignal(config, "StopSignal", c.StopSignal);
   config.integer("StopTimeout", c.StopTimeout);
 }
 
@@ -132,9 +132,8 @@ void decodeHostConfig(const Fields& host, ContainerDetails& c) {
   });
   host.boolean("Init", c.Init);
   host.textMap("Sysctls", c.Sysctls);
-  host.objects("Mounts", [&](const Fields& item) {
-    json_fields::decodeMountRequest(item, c.Mounts.emplace_back());
-  });
+  host.objects("Mounts",
+               [&](const Fields& item) { decodeMountRequest(item, c.Mounts.emplace_back()); });
   host.textMap("StorageOpt", c.StorageOpt);
   host.text("VolumeDriver", c.VolumeDriver);
   host.objects("DeviceRequests", [&](const Fields& item) {
@@ -189,8 +188,11 @@ void decodeContainer(const Fields& element, ContainerDetails& c) {
   });
 }
 
-// The members that decodeContainer reads: the rest (State beside Running, GraphDriver, the paths
-// of the files the engine keeps, NetworkSettings beside its Networks, ...) is some 40% of the text.
+// The members that decodeContainer reads, the only ones built: the rest (State beside Running,
+// GraphDriver, the paths of the files the engine keeps, NetworkSettings beside its Networks, ...)
+// is some 40% of the text, only checked. A member read but missing here is a fault on every
+// container decoded (json_fields::Fields), so that no decoding test passes with the list behind
+// the decoder.
 constexpr json_fields::Member kState[] = {{"Running"}};
 constexpr json_fields::Member kNetworkSettings[] = {{"Networks"}};
 constexpr json_fields::Member kContainerMembers[] = {

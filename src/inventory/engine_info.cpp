@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "inventory/json_fields.h"
+#include "json/json_fields.h"
 
 namespace recompose {
 
@@ -20,11 +20,11 @@ constexpr std::string_view kTemplate =
 
 Result<EngineInfo> decodeEngineInfo(std::string_view output) {
   constexpr std::string_view kCommand = "docker info";
-  const Result<json_fields::Json> value = json_fields::parseValue(output);
-  if (!value.ok()) return errorIn(kCommand, value.error().message);
-  if (!value.value().is_object()) return errorIn(kCommand, "output is not an object");
   json_fields::Document document;
-  document.assign(value.value());
+  if (Status read = json_fields::readOutput(kCommand, output, document); !read.ok())
+    return read.error();
+  if (document.nodes[0].type != json_fields::Node::Type::object)
+    return errorIn(kCommand, "output is not an object");
   json_fields::Fault fault;
   const json_fields::Fields info(document, fault);
   EngineInfo engine;

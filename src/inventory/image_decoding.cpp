@@ -2,7 +2,7 @@
 // `docker image inspect`: the defaults that an image gives its containers.
 
 #include "inventory/details_decoding.h"
-#include "inventory/json_fields.h"
+#include "inventory/details_fields.h"
 
 namespace recompose {
 
@@ -14,15 +14,15 @@ void decodeImage(const Fields& element, ImageDetails& image) {
   element.text("Id", image.Id);
   const Fields config = element.object("Config");
   config.texts("Env", image.Env);
-  config.words("Cmd", image.Cmd);
-  config.words("Entrypoint", image.Entrypoint);
+  readWords(config, "Cmd", image.Cmd);
+  readWords(config, "Entrypoint", image.Entrypoint);
   config.text("WorkingDir", image.WorkingDir);
   config.text("User", image.User);
   config.textMap("Labels", image.Labels);
   config.keys("ExposedPorts", image.ExposedPorts);
   config.keys("Volumes", image.Volumes);
-  config.healthcheck("Healthcheck", image.Healthcheck);
-  config.signal("StopSignal", image.StopSignal);
+  readHealthcheck(config, "Healthcheck", image.Healthcheck);
+  readSignal(config, "StopSignal", image.StopSignal);
 }
 
 // The members that decodeImage reads: not the ContainerConfig, layers and storage paths that

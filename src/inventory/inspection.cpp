@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inventory/inspection.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "inventory/inspection_decoder.h"
+#include "json/json_reader.h"
 
 namespace recompose {
 
@@ -20,115 +19,6 @@ namespace {
 Error malformed(std::string_view containerID, std::string_view what) {
   return errorIn("inspect " + std::string(containerID), what);
 }
-
-// Takes the parser's events straight into an Inspection, with no document in between. The shape
-// is checked as the values arrive; the first fault is kept, and reported only once the whole
-// output has proved to be JSON, since not being JSON takes precedence. After a fault the events
-// are merely let through: the depth needs no bookkeeping beyond one counter, and deep nesting
-// needs no stack here.
-class InspectionReader final : public nlohmann::json_sax<nlohmann::json> {
- public:
-  explicit InspectionReader(Inspection& inspection) : inspection_(inspection) {}
-
-  // What is wrong with the shape of the output; null when it is laid out as expected.
-  const char* fault() const { return fault_; }
-
-  bool null() override {
-    if (!fault_) {
-      Slot slot = next();
-      if (slot != Slot::Env) fault_ = faultIn(slot);
-    }
-    return true;
-  }
-  bool boolean(bool) override { return other(); }
-  bool number_integer(number_integer_t) override { return other(); }
-  bool number_unsigned(number_unsigned_t) override { return other(); }
-  bool number_float(number_float_t, const string_t&) override { return other(); }
-  bool binary(binary_t&) override { return other(); }
-
-  // Copied, not moved: the parser then keeps its grown buffer for the next string. An entry joins
-  // the environment's one buffer; a network name costs one allocation of its exact size.
-  bool string(string_t& text) override {
-    if (!fault_) {
-      Slot slot = next();
-      if (slot == Slot::Entry) {
-        inspection_.Env.push_back(text);
-      } else if (slot == Slot::Network) {
-        inspection_.Networks.push_back(text);
-      } else {
-        fault_ = faultIn(slot);
-      }
-    }
-    return true;
-  }
-
-  bool start_array(std::size_t) override {
-    if (!fault_) {
-      Slot slot = next();
-      if (slot == Slot::Top || slot == Slot::Env) {
-        ++depth_;
-      } else {
-        fault_ = faultIn(slot);
-      }
-    }
-    return true;
-  }
-
-  bool end_array() override {
-    // Leaving the top array ends the output; it must not have been empty.
-    if (!fault_ && --depth_ == 0 && elements_ == 0) fault_ = faultIn(Slot::Top);
-    return true;
-  }
-
-  bool start_object(std::size_t) override { return other(); }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
-
- private:
-  // Where a value stands: the whole output, the first element of the top array, a later one, or
-  // an element of the environment.
-  enum class Slot { Top, Env, Network, Entry };
-
-  // The slot of the value that begins now. Only asked while the shape is right, so that depth 2
-  // is inside the environment.
-  Slot next() {
-    if (depth_ == 0) return Slot::Top;
-    if (depth_ == 2) return Slot::Entry;
-    return elements_++ == 0 ? Slot::Env : Slot::Network;
-  }
-
-  static const char* faultIn(Slot slot) {
-    switch (slot) {
-      case Slot::Top:
-        return "output is not an array that begins with the environment";
-      case Slot::Env:
-        return "environment is neither an array nor null";
-      case Slot::Network:
-        return "network name is not a string";
-      case Slot::Entry:
-        break;
-    }
-    return "environment entry is not a string";
-  }
-
-  // A value that is neither a string, nor null, nor an array is wrong wherever it stands.
-  bool other() {
-    if (!fault_) fault_ = faultIn(next());
-    return true;
-  }
-
-  Inspection& inspection_;
-  const char* fault_ = nullptr;
-  // Arrays open around the next value while the shape is right: 1 in the top array, 2 in the
-  // environment.
-  int depth_ = 0;
-  // Values begun so far in the top array.
-  std::size_t elements_ = 0;
-};
 
 // The bytes that a JSON string holds as they are, with no escape and no UTF-8 to check: printable
 // ASCII but for the quote and the backslash.
@@ -143,9 +33,10 @@ constexpr std::array<bool, 256> kStandsForItself = [] {
 
 namespace inspection_decoder {
 
-// The client's output is nearly always this simple, and reading it directly takes about a sixth of
-// the instructions that the general parser does. Any output it does not take, however close, goes
-// whole to the general decoder, so results and error texts never depend on the path taken.
+// The client's output is nearly always this simple, and reading it directly takes fewer
+// instructions than the JSON reader's checks and nodes. Any output it does not take, however
+// close, goes whole to the general decoder, so results and error texts never depend on the path
+// taken.
 std::optional<Inspection> decodePlain(std::string_view output) {
   std::size_t at = 0;
   auto eat = [&](std::string_view token) {
@@ -188,19 +79,65 @@ std::optional<Inspection> decodePlain(std::string_view output) {
   return inspection;
 }
 
+namespace {
+
+using json_fields::Node;
+
+// The faults of the shape, where a value stands: the whole output, the environment (the top
+// array's first element), one of its entries, a network name (a later element).
+constexpr const char* kNotTheLayout = "output is not an array that begins with the environment";
+constexpr const char* kNotAnEnvironment = "environment is neither an array nor null";
+constexpr const char* kNotAnEntry = "environment entry is not a string";
+constexpr const char* kNotANetwork = "network name is not a string";
+
+// Element `index` of the top array into the inspection, or the fault of its shape.
+const char* take(const json_fields::Document& element, std::size_t index, Inspection& inspection) {
+  const std::vector<Node>& nodes = element.nodes;
+  const Node& root = nodes[0];
+  if (index > 0) {
+    if (root.type != Node::Type::string) return kNotANetwork;
+    inspection.Networks.emplace_back(root.text);
+    return nullptr;
+  }
+  if (root.type == Node::Type::null) return nullptr;
+  if (root.type != Node::Type::array) return kNotAnEnvironment;
+  for (std::uint32_t at = 1; at < root.end; at = nodes[at].end) {
+    if (nodes[at].type != Node::Type::string) return kNotAnEntry;
+    inspection.Env.push_back(nodes[at].text);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 Result<Inspection> decodeAny(std::string_view containerID, std::string_view output) {
-  // The parser takes a NUL byte for the end of its input and would pass over whatever follows
-  // it; no JSON text holds one, raw, anywhere.
-  if (output.find('\0') != std::string_view::npos) {
-    return malformed(containerID, "output is not valid JSON");
-  }
+  // The shape is checked element by element; the first fault is kept, and reported only once the
+  // whole output has proved to be JSON, since not being JSON takes precedence.
+  const auto notJson = [&] { return malformed(containerID, "output is not valid JSON"); };
   Inspection inspection;
-  InspectionReader reader(inspection);
-  if (!nlohmann::json::sax_parse(output, &reader, nlohmann::json::input_format_t::json,
-                                 /*strict=*/true, /*ignore_comments=*/false)) {
-    return malformed(containerID, "output is not valid JSON");
+  const char* fault = nullptr;
+  // Anything nested in the environment's entries or the network names is wrong whatever it holds,
+  // and is only checked: any depth is read as JSON, as the client may print it.
+  json_fields::ArrayReader reader(output, {}, 2);
+  json_fields::Document element;
+  for (std::size_t index = 0;; ++index) {
+    const json_fields::ArrayReader::Next next = reader.next(element);
+    if (next == json_fields::ArrayReader::Next::element) {
+      if (!fault) fault = take(element, index, inspection);
+      continue;
+    }
+    if (next == json_fields::ArrayReader::Next::end) {
+      if (index == 0 && !fault) fault = kNotTheLayout;
+      break;
+    }
+    if (reader.refusal() != json_fields::Refusal::not_array) return notJson();
+    // Another JSON value than an array, or no JSON at all.
+    json_fields::Refusal refusal = json_fields::Refusal::not_json;
+    if (!json_fields::readValue(output, element, refusal, 0)) return notJson();
+    fault = kNotTheLayout;
+    break;
   }
-  if (reader.fault()) return malformed(containerID, reader.fault());
+  if (fault) return malformed(containerID, fault);
   return inspection;
 }
 

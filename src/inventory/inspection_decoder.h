@@ -14,7 +14,7 @@ namespace recompose::inspection_decoder {
 // printable ASCII and free of escapes. Empty for any other output, which then goes to decodeAny.
 std::optional<Inspection> decodePlain(std::string_view output);
 
-// Reads any output, through the general JSON parser; errors name the container.
+// Reads any output, through the program's JSON reader; errors name the container.
 Result<Inspection> decodeAny(std::string_view containerID, std::string_view output);
 
 }  // namespace recompose::inspection_decoder

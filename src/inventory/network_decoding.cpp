@@ -3,7 +3,7 @@
 // layout; podman writes one of its own, in lower case, which reads into the same record.
 
 #include "inventory/details_decoding.h"
-#include "inventory/json_fields.h"
+#include "json/json_fields.h"
 
 namespace recompose {
 

@@ -3,7 +3,7 @@
 
 #include "inventory/swarm_decoding.h"
 
-#include "inventory/json_fields.h"
+#include "inventory/details_fields.h"
 
 namespace recompose {
 
@@ -55,10 +55,10 @@ void decodeContainerSpec(const Fields& definition, ServiceDetails& service) {
   definition.boolean("OpenStdin", service.OpenStdin);
   definition.boolean("ReadOnly", service.ReadOnly);
   definition.objects("Mounts", [&](const Fields& item) {
-    json_fields::decodeMountRequest(item, service.Mounts.emplace_back());
+    decodeMountRequest(item, service.Mounts.emplace_back());
   });
   definition.integer("StopGracePeriod", service.StopGracePeriod);
-  definition.healthcheck("Healthcheck", service.Healthcheck);
+  readHealthcheck(definition, "Healthcheck", service.Healthcheck);
   definition.texts("Hosts", service.Hosts);
   const Fields dns = definition.object("DNSConfig");
   dns.texts("Nameservers", service.Nameservers);

@@ -2,7 +2,7 @@
 // `docker volume inspect`: a named volume's driver, options and labels.
 
 #include "inventory/details_decoding.h"
-#include "inventory/json_fields.h"
+#include "json/json_fields.h"
 
 namespace recompose {
 

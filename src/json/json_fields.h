@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// Reading the records of the full inspections out of parsed JSON: typed fields by key, a null or
-// absent key read as empty, and the first value of a wrong type kept as the one fault, with its
-// path. For the inventory's decoders only: it brings in the JSON library, which only this
-// library links. The fields are read from a Document, the quick reader's or one made of the
-// library's, which answer alike.
-
-#include <nlohmann/json.hpp>
+// Reading records out of parsed JSON: typed fields by key, a null or absent key read as empty, and
+// the first value of a wrong type kept as the one fault, with its path. The fields are read from a
+// Document of the reader (json_reader.h); what the records are is the decoders' business.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,13 +16,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "inventory/details.h"
-#include "inventory/json_array.h"
-#include "inventory/json_reader.h"
+#include "json/json_reader.h"
 
 namespace recompose::json_fields {
-
-using Json = nlohmann::json;
 
 // The first wrong value met in one element: its path and what is wrong with it,
 // "HostConfig.Ulimits[1].Soft is not a number".
@@ -45,8 +39,14 @@ class Fields {
   Fields(const Document& element, Fault& fault) : document_(&element), object_(0), fault_(&fault) {}
 
   bool faulted() const { return fault_->found(); }
+  // Whether there is an object to read: false for one made of a value that is absent, null or not
+  // an object, or once a fault is recorded.
+  bool exists() const { return object_ != kNone && !faulted(); }
   // Whether the object has `key`, null or not.
   bool has(std::string_view key) const { return lookup(key) != nullptr; }
+  // The value at `key`, or null when it is absent, null, or nothing is read any more: for a
+  // decoder that reads a value of more than one type.
+  const Node* value(std::string_view key) const { return find(key); }
 
   Fields object(std::string_view key) const;
   void text(std::string_view key, std::string& out) const;
@@ -60,16 +60,9 @@ class Fields {
   void texts(std::string_view key, std::optional<std::vector<std::string>>& out) const;
   // An array of arrays of texts.
   void textLists(std::string_view key, std::vector<std::vector<std::string>>& out) const;
-  void textMap(std::string_view key, TextMap& out) const;
+  void textMap(std::string_view key, std::map<std::string, std::string, std::less<>>& out) const;
   // The keys of an object whose values do not matter, such as ExposedPorts' {"80/tcp": {}}.
   void keys(std::string_view key, std::vector<std::string>& out) const;
-  // A command's words: an array of texts, or, as podman 4 gives an entrypoint, one text of the
-  // words joined by blanks, which reads back as the list it was unless a word held a blank. An
-  // empty text is no command.
-  void words(std::string_view key, std::optional<std::vector<std::string>>& out) const;
-  // A signal by name, or by number as podman gives it, then written in decimal.
-  void signal(std::string_view key, std::string& out) const;
-  void healthcheck(std::string_view key, std::optional<HealthConfig>& out) const;
 
   // Calls each(Fields) for every element of an array of objects.
   template <typename Each>
@@ -88,7 +81,8 @@ class Fields {
     }
   }
 
-  // Calls each(name) for every member of this object, in the library's order: by key, in bytes.
+  // Calls each(name) for every member of this object, by key, in bytes (as the engine writes its
+  // maps), whatever their order in the text.
   template <typename Each>
   void eachKey(Each each) const {
     if (object_ == kNone) return;
@@ -125,6 +119,8 @@ class Fields {
   const Node* lookup(std::string_view key) const;
   // The value at `key`, or null when it is absent, null, or nothing is read any more.
   const Node* find(std::string_view key) const;
+  // Records the fault of reading `key` where the object was built without it.
+  [[gnu::cold]] void checkKept(std::string_view key) const;
   const Node* arrayAt(std::string_view key) const;
   const Node* objectAt(std::string_view key) const;
   void appendPath(std::string& path) const;
@@ -140,26 +136,22 @@ class Fields {
   Fault* fault_;
 };
 
-// One mount as it was asked for: an entry of HostConfig.Mounts or of a service's
-// ContainerSpec.Mounts, which the engine keeps in the same layout.
-void decodeMountRequest(const Fields& item, MountRequest& mount);
-
-// The one JSON value that a whole output holds; the error is "output is not JSON".
-Result<Json> parseValue(std::string_view output);
-
 // Decodes the whole output of one batch inspection, `command` (for errors: "docker inspect"),
 // that prints a JSON array of objects, one `noun` each ("container"), into records by
 // decodeOne(Fields, Record&). Element `first` of the numbering is the first of this output.
 // `keep` names the members of an element that decodeOne reads (empty: it may read any); the
-// others are checked as JSON but never built. Errors: "COMMAND: output is not JSON",
-// "COMMAND: NOUN 3 is not an object", "COMMAND: NOUN 3: PATH is not a string".
+// others are checked as JSON but never built, and reading one of them is a fault. Errors:
+// "COMMAND: output is not JSON" (or another refusal of the reader's), "COMMAND: NOUN 3 is not an
+// object", "COMMAND: NOUN 3: PATH is not a string".
 template <typename Record, typename DecodeOne>
 Result<std::vector<Record>> decodeArray(std::string_view command, std::string_view noun,
                                         std::string_view output, std::size_t first,
                                         DecodeOne decodeOne, std::span<const Member> keep = {});
 
-// Parses one element's text; false when it is not JSON.
-bool parseElement(std::string_view text, Json& element);
+// Reads the one JSON value that the whole output of `command` holds ("docker info") into
+// `document`, its root first. Error: "COMMAND: output is not JSON" (or another refusal).
+Status readOutput(std::string_view command, std::string_view output, Document& document);
+
 Error elementError(std::string_view command, std::string_view noun, std::size_t number,
                    std::string_view reason, bool inside);
 
@@ -188,33 +180,16 @@ Result<std::vector<Record>> decodeArray(std::string_view command, std::string_vi
     }
     records.push_back(std::move(record));
   };
-  // The quick reader takes the common output whole. Whatever it declines is read again from the
-  // start by the library, element by element, whose verdict stands.
   ArrayReader reader(output, keep);
   for (std::size_t i = 0;; ++i) {
     const ArrayReader::Next next = reader.next(element);
-    if (next == ArrayReader::Next::declined) break;
+    if (next == ArrayReader::Next::refused) return errorIn(command, refusalText(reader.refusal()));
     if (next == ArrayReader::Next::end) {
       if (shapeError) return *shapeError;
       return records;
     }
     decode(i);
   }
-  records.clear();
-  shapeError.reset();
-
-  Result<std::vector<std::string_view>> texts = splitJsonArray(output);
-  if (!texts.ok()) return errorIn(command, texts.error().message);
-  records.reserve(texts.value().size());
-  Json parsed;
-  for (std::size_t i = 0; i < texts.value().size(); ++i) {
-    if (!parseElement(texts.value()[i], parsed)) return errorIn(command, "output is not JSON");
-    element.clear();
-    element.assign(parsed);
-    decode(i);
-  }
-  if (shapeError) return *shapeError;
-  return records;
 }
 
 }  // namespace recompose::json_fields

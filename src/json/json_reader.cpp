@@ -1,23 +1,21 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "inventory/json_reader.h"
+#include "json/json_reader.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <system_error>
+
+#include "base/utf8.h"
 
 namespace recompose::json_fields {
 
 namespace {
-
-using Json = nlohmann::json;
-
-// Deeper than any inspection nests; deeper text is left to the library, which keeps no stack of
-// calls for it.
-constexpr std::size_t kMaxDepth = 64;
 
 // The bytes that stand for themselves inside a string: printable ASCII but the quote and the
 // backslash. Control characters are not JSON; the bytes above ASCII are checked as UTF-8.
@@ -48,27 +46,6 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The length of the well-formed UTF-8 sequence (RFC 3629) of more than one byte at `at`, or 0:
-// no overlong forms, no surrogates, nothing above U+10FFFF.
-std::size_t utf8Length(const char* at, const char* end) {
-  const auto byte = [&](std::size_t i, unsigned low, unsigned high) {
-    if (end - at <= static_cast<std::ptrdiff_t>(i)) return false;
-    const auto c = static_cast<unsigned char>(at[i]);
-    return c >= low && c <= high;
-  };
-  const auto c = static_cast<unsigned char>(at[0]);
-  if (c >= 0xC2 && c <= 0xDF) return byte(1, 0x80, 0xBF) ? 2 : 0;
-  if (c == 0xE0) return byte(1, 0xA0, 0xBF) && byte(2, 0x80, 0xBF) ? 3 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-    return byte(1, 0x80, 0xBF) && byte(2, 0x80, 0xBF) ? 3 : 0;
-  if (c == 0xED) return byte(1, 0x80, 0x9F) && byte(2, 0x80, 0xBF) ? 3 : 0;
-  if (c == 0xF0) return byte(1, 0x90, 0xBF) && byte(2, 0x80, 0xBF) && byte(3, 0x80, 0xBF) ? 4 : 0;
-  if (c >= 0xF1 && c <= 0xF3)
-    return byte(1, 0x80, 0xBF) && byte(2, 0x80, 0xBF) && byte(3, 0x80, 0xBF) ? 4 : 0;
-  if (c == 0xF4) return byte(1, 0x80, 0x8F) && byte(2, 0x80, 0xBF) && byte(3, 0x80, 0xBF) ? 4 : 0;
-  return 0;
-}
-
 // The four hex digits at `at`, or -1.
 long hex4(const char* at, const char* end) {
   if (end - at < 4) return -1;
@@ -90,24 +67,6 @@ long hex4(const char* at, const char* end) {
   return value;
 }
 
-void appendUtf8(std::string& out, std::uint32_t point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (point >> 18));
-    out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
-}
-
 // A hash of a key from its length and its first and last 8 bytes: the same key, the same hash.
 std::uint64_t keyHash(std::string_view key) {
   std::uint64_t head = 0;
@@ -124,29 +83,45 @@ std::uint64_t keyHash(std::string_view key) {
 ArrayReader::Next ArrayReader::next(Document& element) {
   element.clear();
   document_ = &element;
-  skipBlanks();
   if (!started_) {
     started_ = true;
-    if (at_ == end_ || *at_ != '[') return Next::declined;
+    skipByteOrderMark();
+    skipBlanks();
+    if (at_ == end_ || *at_ != '[') {
+      // As the first byte of another JSON value shows it, whatever follows.
+      const bool value =
+          at_ != end_ && std::string_view("{\"-0123456789tfn").find(*at_) != std::string_view::npos;
+      return refuse(value ? Refusal::not_array : Refusal::not_json);
+    }
     ++at_;
     skipBlanks();
     if (at_ < end_ && *at_ == ']') {
       ++at_;
       skipBlanks();
-      return at_ == end_ ? Next::end : Next::declined;
+      return at_ == end_ ? Next::end : refuse(Refusal::not_json);
     }
   } else {
-    if (at_ == end_) return Next::declined;
+    skipBlanks();
+    if (at_ == end_) return refuse(Refusal::not_json);
     if (*at_ == ']') {
       ++at_;
       skipBlanks();
-      return at_ == end_ ? Next::end : Next::declined;
+      return at_ == end_ ? Next::end : refuse(Refusal::not_json);
     }
-    if (*at_ != ',') return Next::declined;
+    if (*at_ != ',') return refuse(Refusal::not_json);
     ++at_;
     skipBlanks();
   }
-  return value(true, keep_, 0) ? Next::element : Next::declined;
+  const char* begin = at_;
+  // The array is the first level.
+  if (!value(true, keep_, 1)) return refuse(tooDeep_ ? Refusal::too_deep : Refusal::not_json);
+  element_ = std::string_view(begin, static_cast<std::size_t>(at_ - begin));
+  return Next::element;
+}
+
+// The byte order mark that may open a text, as a few programs write one.
+void ArrayReader::skipByteOrderMark() {
+  if (end_ - at_ >= 3 && std::memcmp(at_, "\xEF\xBB\xBF", 3) == 0) at_ += 3;
 }
 
 void ArrayReader::skipBlanks() {
@@ -168,16 +143,27 @@ void ArrayReader::skipBlanks() {
 
 bool ArrayReader::value(bool build, std::span<const Member> keep, std::size_t depth) {
   if (at_ == end_) return false;
+  if (*at_ == '{' || *at_ == '[') {
+    if (!build) return skip();
+    if (depth >= kMaxDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    if (depth >= buildDepth_) {
+      Node& node = document_->nodes.emplace_back();
+      node.type = *at_ == '{' ? Node::Type::object : Node::Type::array;
+      node.flag = true;
+      node.end = static_cast<std::uint32_t>(document_->nodes.size());
+      return skip();
+    }
+    return *at_ == '{' ? object(keep, depth) : array(depth);
+  }
   Node* node = nullptr;
-  if (build && *at_ != '{' && *at_ != '[') {
+  if (build) {
     node = &document_->nodes.emplace_back();
     node->end = static_cast<std::uint32_t>(document_->nodes.size());
   }
   switch (*at_) {
-    case '{':
-      return object(build, keep, depth);
-    case '[':
-      return array(build, depth);
     case '"':
       if (!node) return string(nullptr);
       node->type = Node::Type::string;
@@ -200,48 +186,91 @@ bool ArrayReader::value(bool build, std::span<const Member> keep, std::size_t de
   }
 }
 
-bool ArrayReader::object(bool build, std::span<const Member> keep, std::size_t depth) {
-  if (depth >= kMaxDepth) return false;
-  ++at_;
-  std::uint32_t at = 0;
-  if (build) {
-    at = static_cast<std::uint32_t>(document_->nodes.size());
-    document_->nodes.emplace_back().type = Node::Type::object;
+// Checks the array or object at the reader's place without building it, level after level in one
+// loop, with no call per level: what is not built may nest as deep as the text goes.
+bool ArrayReader::skip() {
+  std::string& open = open_;  // the closing bracket of each level open
+  open.clear();
+  // After an object's opening brace or comma: the key, its colon, and the blanks up to the value.
+  const auto key = [&] {
+    if (at_ == end_ || *at_ != '"' || !string(nullptr)) return false;
+    skipBlanks();
+    if (at_ == end_ || *at_ != ':') return false;
+    ++at_;
+    skipBlanks();
+    return true;
+  };
+  while (true) {
+    // A value begins here.
+    if (at_ == end_) return false;
+    if (*at_ == '{' || *at_ == '[') {
+      const char close = *at_ == '{' ? '}' : ']';
+      ++at_;
+      skipBlanks();
+      if (at_ < end_ && *at_ == close) {
+        ++at_;
+      } else {
+        open.push_back(close);
+        if (close == '}' && !key()) return false;
+        continue;
+      }
+    } else if (!value(false, {}, 0)) {
+      return false;
+    }
+    // A value has ended: close the levels that end with it, or go on to the next member.
+    while (true) {
+      if (open.empty()) return true;
+      skipBlanks();
+      if (at_ == end_) return false;
+      if (*at_ == ',') {
+        ++at_;
+        skipBlanks();
+        if (open.back() == '}' && !key()) return false;
+        break;
+      }
+      if (*at_ != open.back()) return false;
+      ++at_;
+      open.pop_back();
+    }
   }
+}
+
+bool ArrayReader::object(std::span<const Member> keep, std::size_t depth) {
+  ++at_;
+  const auto at = static_cast<std::uint32_t>(document_->nodes.size());
+  document_->nodes.emplace_back().type = Node::Type::object;
+  if (!keep.empty()) document_->limited.emplace_back(at, keep);
   skipBlanks();
   if (at_ < end_ && *at_ == '}') {
     ++at_;
-    if (build) closeObject(at);
+    closeObject(at);
     return true;
   }
   std::string_view key;
   while (true) {
     if (at_ == end_ || *at_ != '"') return false;
-    if (!string(build ? &key : nullptr)) return false;
+    if (!string(&key)) return false;
     skipBlanks();
     if (at_ == end_ || *at_ != ':') return false;
     ++at_;
     skipBlanks();
-    bool kept = false;
+    bool kept = keep.empty();
     std::span<const Member> inner;
-    if (build) {
-      kept = keep.empty();
-      for (const Member& member : keep) {
-        if (member.key == key) {
-          kept = true;
-          inner = member.inner;
-          break;
-        }
+    for (const Member& member : keep) {
+      if (member.key == key) {
+        kept = true;
+        inner = member.inner;
+        break;
       }
     }
-    const auto member = static_cast<std::uint32_t>(document_ ? document_->nodes.size() : 0);
+    const auto member = static_cast<std::uint32_t>(document_->nodes.size());
     if (!value(kept, inner, depth + 1)) return false;
     if (kept) document_->nodes[member].key = key;
     skipBlanks();
     if (at_ == end_) return false;
     if (*at_ == '}') {
       ++at_;
-      if (build) closeObject(at);
+      closeObject(at);
       return true;
     }
     if (*at_ != ',') return false;
@@ -284,27 +313,23 @@ void ArrayReader::closeObject(std::uint32_t at) {
   }
 }
 
-bool ArrayReader::array(bool build, std::size_t depth) {
-  if (depth >= kMaxDepth) return false;
+bool ArrayReader::array(std::size_t depth) {
   ++at_;
-  std::uint32_t at = 0;
-  if (build) {
-    at = static_cast<std::uint32_t>(document_->nodes.size());
-    document_->nodes.emplace_back().type = Node::Type::array;
-  }
+  const auto at = static_cast<std::uint32_t>(document_->nodes.size());
+  document_->nodes.emplace_back().type = Node::Type::array;
   skipBlanks();
   if (at_ < end_ && *at_ == ']') {
     ++at_;
-    if (build) document_->nodes[at].end = static_cast<std::uint32_t>(document_->nodes.size());
+    document_->nodes[at].end = static_cast<std::uint32_t>(document_->nodes.size());
     return true;
   }
   while (true) {
-    if (!value(build, {}, depth + 1)) return false;
+    if (!value(true, {}, depth + 1)) return false;
     skipBlanks();
     if (at_ == end_) return false;
     if (*at_ == ']') {
       ++at_;
-      if (build) document_->nodes[at].end = static_cast<std::uint32_t>(document_->nodes.size());
+      document_->nodes[at].end = static_cast<std::uint32_t>(document_->nodes.size());
       return true;
     }
     if (*at_ != ',') return false;
@@ -358,13 +383,15 @@ bool ArrayReader::string(std::string_view* out) {
       continue;
     }
     if (c < 0x80) return false;
-    const std::size_t length = utf8Length(at_, end_);
+    char32_t point = 0;
+    const std::size_t length =
+        decodeSequence(std::string_view(at_, static_cast<std::size_t>(end_ - at_)), 0, point);
     if (length == 0) return false;
     at_ += length;
   }
 }
 
-// The escape whose backslash is at the reader's place. \u0000 is left to the library.
+// The escape whose backslash is at the reader's place: \u0000 too, which makes a NUL byte.
 bool ArrayReader::escape(std::string* out) {
   if (end_ - at_ < 2) return false;
   const char letter = at_[1];
@@ -393,7 +420,7 @@ bool ArrayReader::escape(std::string* out) {
       break;
     case 'u': {
       const long unit = hex4(at_, end_);
-      if (unit <= 0) return false;
+      if (unit < 0) return false;
       at_ += 4;
       std::uint32_t point = static_cast<std::uint32_t>(unit);
       if (point >= 0xDC00 && point <= 0xDFFF) return false;
@@ -404,7 +431,7 @@ bool ArrayReader::escape(std::string* out) {
         at_ += 6;
         point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
       }
-      if (out) appendUtf8(*out, point);
+      if (out) appendUtf8(*out, static_cast<char32_t>(point));
       return true;
     }
     default:
@@ -414,10 +441,12 @@ bool ArrayReader::escape(std::string* out) {
   return true;
 }
 
-// A number as the library reads it: a whole one without a sign as unsigned, with one as signed.
-// Fractions, exponents and whole numbers beyond 64 bits, which the library reads as floating
-// point, are left to it.
+// A number: a whole one without a sign unsigned, with one signed, where it fits in 64 bits; any
+// other a double, through std::from_chars, which reads as strtod does, correctly rounded and with
+// no locale. A number beyond a double's range is refused, even where it is not built, as the
+// JSON libraries refuse it; one too small for a double's range reads as zero.
 bool ArrayReader::number(Node* out) {
+  const char* const start = at_;
   bool negative = false;
   if (*at_ == '-') {
     negative = true;
@@ -426,44 +455,70 @@ bool ArrayReader::number(Node* out) {
   if (at_ == end_) return false;
   std::uint64_t magnitude = 0;
   bool whole = true;
+  // Where the first digit that is not 0 stands, in powers of ten (1 for the units, 0 for the
+  // tenths, ...): enough to tell a double's overflow from its underflow.
+  long scale = 0;
   if (*at_ == '0') {
     ++at_;
   } else if (*at_ >= '1' && *at_ <= '9') {
+    const char* const digits = at_;
     for (; at_ < end_ && isDigit(*at_); ++at_) {
       const auto digit = static_cast<std::uint64_t>(*at_ - '0');
       if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) whole = false;
       magnitude = magnitude * 10 + digit;
     }
+    scale = at_ - digits;
   } else {
     return false;
   }
   if (at_ < end_ && *at_ == '.') {
     ++at_;
     if (at_ == end_ || !isDigit(*at_)) return false;
-    while (at_ < end_ && isDigit(*at_))
-      ++at_;
+    for (bool zeros = scale == 0; at_ < end_ && isDigit(*at_); ++at_) {
+      zeros = zeros && *at_ == '0';
+      if (zeros) --scale;
+    }
     whole = false;
   }
   if (at_ < end_ && (*at_ == 'e' || *at_ == 'E')) {
     ++at_;
-    if (at_ < end_ && (*at_ == '+' || *at_ == '-')) ++at_;
+    bool below = false;
+    if (at_ < end_ && (*at_ == '+' || *at_ == '-')) below = *at_++ == '-';
     if (at_ == end_ || !isDigit(*at_)) return false;
-    while (at_ < end_ && isDigit(*at_))
-      ++at_;
+    long exponent = 0;
+    for (; at_ < end_ && isDigit(*at_); ++at_) {
+      if (exponent < 100000) exponent = exponent * 10 + (*at_ - '0');
+    }
+    scale += below ? -exponent : exponent;
     whole = false;
   }
-  if (!out) return true;
-  if (!whole) return false;
-  if (!negative) {
-    out->type = Node::Type::unsigned_integer;
-    out->number.unsigned_integer = magnitude;
+  constexpr auto kMostNegative = static_cast<std::uint64_t>(1) << 63;
+  if (whole && (!negative || magnitude <= kMostNegative)) {
+    if (!out) return true;
+    if (!negative) {
+      out->type = Node::Type::unsigned_integer;
+      out->number.unsigned_integer = magnitude;
+    } else {
+      out->type = Node::Type::integer;
+      out->number.integer = magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min()
+                                                       : -static_cast<std::int64_t>(magnitude);
+    }
     return true;
   }
-  constexpr auto kMostNegative = static_cast<std::uint64_t>(1) << 63;
-  if (magnitude > kMostNegative) return false;
-  out->type = Node::Type::integer;
-  out->number.integer = magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min()
-                                                   : -static_cast<std::int64_t>(magnitude);
+  // Below 10^308 a double cannot overflow: only then may a number that is not built go unread.
+  if (!out && scale <= 308) return true;
+  double value = 0;
+  const std::from_chars_result read = std::from_chars(start, at_, value);
+  if (read.ec == std::errc::result_out_of_range) {
+    if (scale > 0) return false;
+    value = negative ? -0.0 : 0.0;
+  } else if (read.ec != std::errc() || read.ptr != at_) {
+    return false;
+  }
+  if (out) {
+    out->type = Node::Type::floating;
+    out->number.floating = value;
+  }
   return true;
 }
 
@@ -473,51 +528,6 @@ bool ArrayReader::literal(std::string_view word) {
     return false;
   at_ += word.size();
   return true;
-}
-
-void Document::assign(const Json& value) {
-  Node& node = nodes.emplace_back();
-  const auto at = static_cast<std::uint32_t>(nodes.size() - 1);
-  switch (value.type()) {
-    case Json::value_t::boolean:
-      node.type = Node::Type::boolean;
-      node.flag = value.get<bool>();
-      break;
-    case Json::value_t::number_integer:
-      node.type = Node::Type::integer;
-      node.number.integer = value.get<std::int64_t>();
-      break;
-    case Json::value_t::number_unsigned:
-      node.type = Node::Type::unsigned_integer;
-      node.number.unsigned_integer = value.get<std::uint64_t>();
-      break;
-    case Json::value_t::number_float:
-      node.type = Node::Type::floating;
-      node.number.floating = value.get<double>();
-      break;
-    case Json::value_t::string:
-      node.type = Node::Type::string;
-      node.text = value.get_ref<const std::string&>();
-      break;
-    case Json::value_t::array:
-      node.type = Node::Type::array;
-      for (const Json& item : value)
-        assign(item);
-      break;
-    case Json::value_t::object:
-      // The library keeps an object's keys in byte order, each once.
-      node.type = Node::Type::object;
-      node.flag = true;
-      for (auto member = value.begin(); member != value.end(); ++member) {
-        const auto index = static_cast<std::uint32_t>(nodes.size());
-        assign(member.value());
-        nodes[index].key = member.key();
-      }
-      break;
-    default:
-      break;
-  }
-  nodes[at].end = static_cast<std::uint32_t>(nodes.size());
 }
 
 std::vector<std::uint32_t> Document::sortedMembers(std::uint32_t object) const {
@@ -530,6 +540,41 @@ std::vector<std::uint32_t> Document::sortedMembers(std::uint32_t object) const {
               [&](std::uint32_t a, std::uint32_t b) { return nodes[a].key < nodes[b].key; });
   }
   return members;
+}
+
+std::span<const Member> Document::membersKept(std::uint32_t object) const {
+  for (const auto& [at, members] : limited) {
+    if (at == object) return members;
+  }
+  return {};
+}
+
+std::string_view refusalText(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::not_array:
+      return "output is not a JSON array";
+    case Refusal::too_deep:
+      return "output nests deeper than 512 levels";
+    case Refusal::not_json:
+      break;
+  }
+  return "output is not JSON";
+}
+
+bool readValue(std::string_view text, Document& document, Refusal& refusal,
+               std::size_t buildDepth) {
+  document.clear();
+  ArrayReader reader(text, {}, buildDepth);
+  reader.document_ = &document;
+  reader.skipByteOrderMark();
+  reader.skipBlanks();
+  bool read = reader.value(true, {}, 0);
+  if (read) {
+    reader.skipBlanks();
+    read = reader.at_ == reader.end_;
+  }
+  if (!read) refusal = reader.tooDeep_ ? Refusal::too_deep : Refusal::not_json;
+  return read;
 }
 
 }  // namespace recompose::json_fields

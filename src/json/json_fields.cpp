@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "inventory/json_fields.h"
+#include "json/json_fields.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace recompose::json_fields {
@@ -30,8 +31,21 @@ const Node* Fields::lookup(std::string_view key) const {
 const Node* Fields::find(std::string_view key) const {
   if (faulted()) return nullptr;
   const Node* found = lookup(key);
-  if (!found || found->type == Node::Type::null) return nullptr;
+  if (!found) {
+    checkKept(key);
+    return nullptr;
+  }
+  if (found->type == Node::Type::null) return nullptr;
   return found;
+}
+
+// A member that the object was built without would read as absent: a decoder and its list of
+// members that disagree are a fault on any input, not only on one that lacks the member.
+void Fields::checkKept(std::string_view key) const {
+  const std::span<const Member> kept = document_->membersKept(object_);
+  if (!kept.empty() && std::none_of(kept.begin(), kept.end(),
+                                    [&](const Member& member) { return member.key == key; }))
+    fail(key, "is read but not in the decoder's list of members");
 }
 
 const Node* Fields::arrayAt(std::string_view key) const {
@@ -195,7 +209,8 @@ void Fields::textLists(std::string_view key, std::vector<std::vector<std::string
   }
 }
 
-void Fields::textMap(std::string_view key, TextMap& out) const {
+void Fields::textMap(std::string_view key,
+                     std::map<std::string, std::string, std::less<>>& out) const {
   const Fields map = object(key);
   map.eachKey([&](std::string_view name) {
     std::string value;
@@ -209,71 +224,10 @@ void Fields::keys(std::string_view key, std::vector<std::string>& out) const {
   map.eachKey([&](std::string_view name) { out.emplace_back(name); });
 }
 
-void Fields::words(std::string_view key, std::optional<std::vector<std::string>>& out) const {
-  const Node* value = find(key);
-  if (!value || value->type != Node::Type::string) return texts(key, out);
-  const std::string_view joined = value->text;
-  if (joined.empty()) return;
-  std::vector<std::string>& words = out.emplace();
-  for (std::size_t start = 0;;) {
-    const std::size_t blank = joined.find(' ', start);
-    words.emplace_back(joined.substr(start, blank - start));
-    if (blank == std::string_view::npos) break;
-    start = blank + 1;
-  }
-}
-
-void Fields::signal(std::string_view key, std::string& out) const {
-  const Node* value = find(key);
-  if (!value || !value->isNumber()) return text(key, out);
-  std::int64_t number = 0;
-  integer(key, number);
-  if (!faulted()) out = std::to_string(number);
-}
-
-void Fields::healthcheck(std::string_view key, std::optional<HealthConfig>& out) const {
-  const Fields check = object(key);
-  if (check.object_ == kNone) return;
-  HealthConfig health;
-  check.texts("Test", health.Test);
-  check.integer("Interval", health.Interval);
-  check.integer("Timeout", health.Timeout);
-  check.integer("StartPeriod", health.StartPeriod);
-  check.integer("Retries", health.Retries);
-  if (!faulted()) out = std::move(health);
-}
-
-void decodeMountRequest(const Fields& item, MountRequest& mount) {
-  item.text("Type", mount.Type);
-  item.text("Source", mount.Source);
-  item.text("Target", mount.Target);
-  item.boolean("ReadOnly", mount.ReadOnly);
-  item.text("Consistency", mount.Consistency);
-  const Fields bind = item.object("BindOptions");
-  bind.text("Propagation", mount.BindPropagation);
-  bind.boolean("CreateMountpoint", mount.BindCreateHostPath);
-  const Fields volume = item.object("VolumeOptions");
-  volume.boolean("NoCopy", mount.VolumeNoCopy);
-  volume.textMap("Labels", mount.VolumeLabels);
-  const Fields driver = volume.object("DriverConfig");
-  driver.text("Name", mount.VolumeDriver);
-  driver.textMap("Options", mount.VolumeDriverOptions);
-  const Fields tmpfs = item.object("TmpfsOptions");
-  tmpfs.integer("SizeBytes", mount.TmpfsSize);
-  tmpfs.integer("Mode", mount.TmpfsMode);
-}
-
-Result<Json> parseValue(std::string_view output) {
-  // The parser takes a NUL byte for the end of its input; no JSON text holds one.
-  if (output.find('\0') != std::string_view::npos) return Error{"output is not JSON"};
-  Json value = Json::parse(output.begin(), output.end(), nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return Error{"output is not JSON"};
-  return value;
-}
-
-bool parseElement(std::string_view text, Json& element) {
-  element = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  return !element.is_discarded();
+Status readOutput(std::string_view command, std::string_view output, Document& document) {
+  Refusal refusal = Refusal::not_json;
+  if (!readValue(output, document, refusal)) return errorIn(command, refusalText(refusal));
+  return {};
 }
 
 Error elementError(std::string_view command, std::string_view noun, std::size_t number,
