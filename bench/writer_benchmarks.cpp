@@ -48,7 +48,7 @@ void writeDocument(benchmark::State& state, Write write) {
 }
 
 void BM_WriteYaml(benchmark::State& state) {
-  writeDocument(state, writeYaml);
+  writeDocument(state, [](const YamlMapping& document) { return writeYaml(document); });
 }
 void BM_LibyamlEmit(benchmark::State& state) {
   writeDocument(state, emitWithLibyaml);

@@ -101,6 +101,14 @@ void reportSuccess(const std::string& line, std::string_view outputFile, bool re
   }
 }
 
+// What a recreated file cannot hold, one line each on stderr after the success line.
+void reportNotes(const std::vector<std::string>& notes) {
+  std::string lines;
+  for (const std::string& note : notes)
+    lines += note + "\n";
+  if (!lines.empty()) writeStderr(lines);
+}
+
 // Recreate mode for containers named on the command line: one inspection of the names, then
 // their images, networks and volumes as for a stack. A swarm task is part of a service that only
 // its stack's export can bring back.
@@ -129,7 +137,8 @@ int containersMode(const Options& options, const EngineInfo& engine) {
   if (Status rest = inspectProjectResources(runCommand, details, budget); !rest.ok()) {
     return fatal("Error inspecting containers: " + rest.error().message);
   }
-  if (Status exported = exportContainers(details, options.outputFile); !exported.ok()) {
+  std::vector<std::string> notes;
+  if (Status exported = exportContainers(details, options.outputFile, &notes); !exported.ok()) {
     return fatal("Error exporting containers: " + exported.error().message);
   }
   std::string line = "docker-compose.yml generated successfully for containers ";
@@ -138,6 +147,7 @@ int containersMode(const Options& options, const EngineInfo& engine) {
     line += "'" + details.Containers[i].Name + "'";
   }
   reportSuccess(line + " in " + options.outputFile + "\n", options.outputFile, true);
+  reportNotes(notes);
   return 0;
 }
 
@@ -175,8 +185,12 @@ int recreateMode(std::string_view stackName, std::span<const Container* const> c
     return fatal("Stack " + std::string(stackName) +
                  " is a swarm stack: export it with -full on a manager node");
   }
-  return reportExport(stackName, exportRecreatedStack(stackName, details.value(), outputFile),
-                      outputFile, true);
+  std::vector<std::string> notes;
+  const int status =
+      reportExport(stackName, exportRecreatedStack(stackName, details.value(), outputFile, &notes),
+                   outputFile, true);
+  reportNotes(notes);
+  return status;
 }
 
 // A swarm stack's export, from its manager's definitions of the stack's services.

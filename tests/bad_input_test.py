@@ -63,9 +63,9 @@ class BadInputTest(CliTest):
         self.assertFalse(os.path.exists(self.path_in("out.yml")))
         return run
 
-    def assertExported(self, run, stack, path=b"out.yml"):
+    def assertExported(self, run, stack, path=b"out.yml", notes=b""):
         """The run wrote the file at `path` and then said so; returns the file's content."""
-        return super().assertExported(run, stack, path)
+        return super().assertExported(run, stack, path, notes=notes)
 
 
 class DockerFailureTest(BadInputTest):
@@ -194,7 +194,7 @@ class DockerFailureTest(BadInputTest):
                        ["info signal 9"]):
             with self.subTest(answer=answer):
                 run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"], without + answer)
-                file = self.assertExported(run, b"shop")
+                file = self.assertExported(run, b"shop", notes=cli_test.START_ORDER_NOTE)
                 self.assertIn(b"\n    logging:\n      driver: json-file\n", file)
                 self.assertNotIn(b"subnet", file)
                 self.assertEqual(run.calls[:2], [cli_test.engine_question_call(), full_ps_call()])

@@ -41,10 +41,11 @@ class RunChecks:
         self.assertEqual(match.group(2), message)
         self.assertEqual(run.code, 1)
 
-    def assertExported(self, run, stack, path, cwd=None):
+    def assertExported(self, run, stack, path, cwd=None, notes=b""):
         """The run wrote `path` (relative to `cwd`, default the test's folder), said so and
-        nothing else; returns the file's content."""
-        self.assertEqual((run.stdout, run.stderr, run.code), (success_line(stack, path), b"", 0))
+        nothing else but recreate mode's `notes` on stderr; returns the file's content."""
+        self.assertEqual((run.stdout, run.stderr, run.code),
+                         (success_line(stack, path), notes, 0))
         with open(os.path.join(os.fsencode(cwd or self.dir), os.fsencode(path)), "rb") as file:
             return file.read()
 

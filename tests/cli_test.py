@@ -154,6 +154,11 @@ REPLICA_FILE = (b"networks:\n"
                 b"  data: {}\n")
 
 
+# What recreate mode says after its success line of a project that docker-compose 1.x made.
+START_ORDER_NOTE = (b"Note: the start order was not recorded by the tool that made this project: "
+                    b"add depends_on by hand where a service needs another first\n")
+
+
 def listing(*keys):
     return HEADER + b"".join(b"- " + key + b"\n" for key in keys)
 
@@ -652,7 +657,7 @@ class FullExportTest(CliTest):
 
     def test_writes_the_stack_from_one_command_of_each_kind(self):
         run = self.run_program(["-full", "-s", "shop"], full_scenario("recreate-shop"))
-        self.assertExported(run, self.SHOP, b"docker-compose.yml")
+        self.assertExported(run, self.SHOP, b"docker-compose.yml", notes=START_ORDER_NOTE)
         self.assertEqual(self.read("docker-compose.yml"), self.SHOP_FILE)
         self.assertEqual(run.calls, self.shop_calls())
 
@@ -663,9 +668,58 @@ class FullExportTest(CliTest):
         with open(self.path_in("out.yml"), "wb") as file:
             file.write(b"x" * 100000)
         run = self.run_program(["--s=shop", "--o=out.yml", "--full=true"], scenario)
-        self.assertExported(run, self.SHOP, b"out.yml")
+        self.assertExported(run, self.SHOP, b"out.yml", notes=START_ORDER_NOTE)
         self.assertEqual(self.read("out.yml"), self.SHOP_FILE)
         self.assertEqual(run.calls[2:], self.shop_calls()[2:])
+
+    def test_tells_what_the_file_cannot_hold_after_the_success_line(self):
+        def shop(change):
+            """The captured shop, each container changed by `change(service, inspection)`."""
+            scenario = [line for line in full_scenario("recreate-shop")
+                        if not line.startswith("containers ")]
+            for container in fixture_objects("recreate-shop", "containers.json"):
+                change(container["Config"]["Labels"]["com.docker.compose.service"], container)
+                scenario.append("containers object %s %s"
+                                % (container["Id"], escape(compact(container))))
+            return scenario
+
+        def built(names):
+            def change(service, container):
+                if service in names:
+                    container["Config"]["Image"] = names[service]
+            return change
+
+        def compose_v2(service, container):
+            container["Config"]["Labels"]["com.docker.compose.depends_on"] = (
+                "db:service_started:false" if service == "web" else "")
+
+        def v2_built(service, container):
+            compose_v2(service, container)
+            built({"db": "shop-db:latest"})(service, container)
+
+        def built_by(service):
+            return (b"Note: service " + service + b" was built by compose: its build: section "
+                    b"did not come back, only its image\n")
+
+        cases = [
+            ("docker-compose 1.x", built({}), START_ORDER_NOTE),
+            ("a service built by docker-compose 1.x", built({"web": "shop_web"}),
+             START_ORDER_NOTE + built_by(b"web")),
+            ("compose v2, a service built", v2_built, built_by(b"db")),
+            ("two built", built({"web": "shop_web", "db": "shop-db"}),
+             START_ORDER_NOTE + b"Note: services db, web were built by compose: their build: "
+             b"sections did not come back, only their images\n"),
+            ("compose v2, which records the order", compose_v2, b""),
+            ("a stopped service", lambda service, c: c["State"].update(
+                Running=service != "db", Status="running" if service != "db" else "exited"),
+             START_ORDER_NOTE + b"Note: service db has containers that are not running: up from "
+             b"the file starts them\n"),
+            ("an image named like another service's", built({"web": "shop_db"}), START_ORDER_NOTE),
+        ]
+        for what, change, notes in cases:
+            with self.subTest(what):
+                run = self.run_program(["-full", "-s", "shop", "-o", "out.yml"], shop(change))
+                self.assertExported(run, self.SHOP, b"out.yml", notes=notes)
 
     def test_a_thousand_replicas_take_one_inspection(self):
         # Far below the system's limit: nothing is split.
@@ -679,7 +733,7 @@ class FullExportTest(CliTest):
     def test_a_dash_writes_the_file_to_standard_output_and_the_success_line_to_stderr(self):
         run = self.run_program(["-full", "-s", "shop", "-o", "-"], full_scenario("recreate-shop"))
         self.assertEqual((run.stdout, run.stderr, run.code),
-                         (self.SHOP_FILE, success_line(self.SHOP, b"-"), 0))
+                         (self.SHOP_FILE, success_line(self.SHOP, b"-") + START_ORDER_NOTE, 0))
         self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
         self.assertEqual(run.calls, self.shop_calls())
 
@@ -714,8 +768,8 @@ class FullExportTest(CliTest):
                 scenario = [line for line in full_scenario("recreate-shop")
                             if not line.startswith("info ")] + ["info print " + escape(compact(info))]
                 run = self.run_program(["-full", "-s", "shop"], scenario)
-                self.assertEqual(self.assertExported(run, self.SHOP, b"docker-compose.yml"),
-                                 expected)
+                self.assertEqual(self.assertExported(run, self.SHOP, b"docker-compose.yml",
+                                                     notes=START_ORDER_NOTE), expected)
                 self.assertEqual(run.calls, self.shop_calls())
 
     def test_a_stack_that_is_not_there_runs_the_listing_alone(self):
@@ -991,8 +1045,8 @@ class ContainersTest(CliTest):
             b"    image: capture/busybox:1.36\n"
             b"    network_mode: bridge\n"
             b"    volumes:\n"
-            b"    - capture_data:/data\n"
             b"    - /anon2\n"
+            b"    - capture_data:/data\n"
             b"volumes:\n"
             b"  capture_data:\n"
             b"    external: true\n"
@@ -1008,9 +1062,10 @@ class ContainersTest(CliTest):
                  b"capture_link_1", b"capture_priv_1", b"1925bab6", b"capture_host_1",
                  b"capture_side_1"]
         run = self.run_program([b"-full", b"-o", b"out.yml", *names], engine_scenario())
-        self.assertListing(run, containers_line(
+        self.assertEqual((run.stdout, run.stderr, run.code), (containers_line(
             [b"capture_side_1", b"capture_store_1", b"capture_link_1", b"capture_app_1",
-             b"capture_priv_1", b"capture_none_1", b"capture_host_1"], b"out.yml"))
+             b"capture_priv_1", b"capture_none_1", b"capture_host_1"], b"out.yml"),
+            b"Note: container capture_priv_1 is not running: up from the file starts it\n", 0))
         self.assertEqual(self.read("out.yml"), self.FILE)
         self.assertEqual(run.calls, [
             engine_question_call(), container_inspect_call(*names[:-1]),

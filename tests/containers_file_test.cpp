@@ -69,9 +69,9 @@ class Host {
   }
 
   std::string yaml() const {
-    Result<std::string> text = containersComposeText(details);
-    EXPECT_TRUE(text.ok()) << text.error().message;
-    return text.ok() ? text.value() : std::string();
+    Result<RecreatedFile> file = containersCompose(details);
+    EXPECT_TRUE(file.ok()) << file.error().message;
+    return file.ok() ? file.value().text : std::string();
   }
 
   ProjectDetails details;

@@ -80,6 +80,7 @@ else
     grep -qx "  ${service}:" "$work/printed-full.yml" ||
       fail "recreate mode's printed file has no service $service"
   done
+  has_line private "Note: the start order was not recorded by the tool that made this project: add depends_on by hand where a service needs another first"
   grep -qx "==> docker-compose -p shop down, then up -d from $full alone" "$work/private.out" ||
     fail "demo (private) did not bring the project back from recreate mode's file"
   # The listing once before the exports and once after the project came back from the file.

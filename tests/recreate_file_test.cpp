@@ -242,8 +242,29 @@ const ServiceCase kServiceCases[] = {
                          "7000/tcp", "6000/tcp", "6001/udp"};
      },
      web("    expose:\n    - \"6000\"\n    - 6001/udp\n    image: shop/app:1\n    ports:\n"
-         "    - 80:8080\n    - 127.0.0.1:8081:8080\n    - '[::1]:5353:53/udp'\n    - \"9000\"\n"
-         "    - 10.0.0.1::9001\n    - 7000-7005:7000\n")},
+         "    - '[::1]:5353:53/udp'\n    - 7000-7005:7000\n    - 80:8080\n    - "
+         "127.0.0.1:8081:8080\n"
+         "    - \"9000\"\n    - 10.0.0.1::9001\n")},
+    {"ports in numeric order, with the ranges that docker split joined back",
+     [](Stack&, ContainerDetails& c) {
+       // As docker holds 8443-8444:443-444, 5000-5001, 9000-9002:9000-9002/udp and
+       // 127.0.0.1:7100-7101:7200-7201, in its key order, beside ports that join nothing.
+       c.PortBindings = {{"10000/tcp", {{"", "10000"}}},
+                         {"443/tcp", {{"", "8443"}}},
+                         {"444/tcp", {{"", "8444"}}},
+                         {"445/tcp", {{"", "9445"}}},
+                         {"5000/tcp", {{"", ""}}},
+                         {"5001/tcp", {{"", ""}}},
+                         {"7200/tcp", {{"127.0.0.1", "7100"}, {"", "7300"}}},
+                         {"7201/tcp", {{"127.0.0.1", "7101"}, {"", "7302"}}},
+                         {"9000/udp", {{"", "9000"}}},
+                         {"9001/tcp", {{"", "9001"}}},
+                         {"9001/udp", {{"", "9001"}}},
+                         {"9002/udp", {{"", "9002"}}}};
+     },
+     web("    image: shop/app:1\n    ports:\n    - 8443-8444:443-444\n    - 9445:445\n"
+         "    - 5000-5001\n    - 7300:7200\n    - 127.0.0.1:7100-7101:7200-7201\n    - 7302:7201\n"
+         "    - 9000-9002:9000-9002/udp\n    - 9001:9001\n    - 10000:10000\n")},
     {"restart policies",
      [](Stack&, ContainerDetails& c) {
        c.RestartPolicy = "on-failure";
@@ -462,12 +483,14 @@ const StackCase kStackCases[] = {
      [](Stack& s) {
        ContainerDetails& web = s.add("web");
        web.Hostname = "www";
-       web.Networks[0].Aliases = {"web", web.Id.substr(0, 12), "shop_web_1", "www", "site", "site"};
+       web.Networks[0].Aliases = {"web", web.Id.substr(0, 12), "shop_web_1", "www", "site", "site",
+                                  "api"};
        web.Networks[0].IPv4Address = "172.18.0.10";
        web.Networks[0].LinkLocalIPs = {"169.254.1.1"};
      },
      "services:\n  web:\n    hostname: www\n    image: shop/app:1\n    networks:\n"
-     "      default:\n        aliases:\n        - site\n        ipv4_address: 172.18.0.10\n"
+     "      default:\n        aliases:\n        - api\n        - site\n        ipv4_address: "
+     "172.18.0.10\n"
      "        link_local_ips:\n        - 169.254.1.1\n"},
     {"several networks: a list, the default named; the primary one first by name or by priority",
      [](Stack& s) {
@@ -569,13 +592,48 @@ const StackCase kStackCases[] = {
        web.VolumesFrom = {"outsider:ro", "outsider2"};
      },
      "services:\n  web:\n    image: shop/app:1\n    tmpfs:\n    - /run:size=1m\n    volumes:\n"
-     "    - data:/data/db\n    - logs:/logs:z\n    - shared:/shared:ro,nocopy\n"
-     "    - /etc/$$conf:/conf:rslave\n    - read_only: true\n      target: /scratch\n"
-     "      type: volume\n    - source: /host:c\n      target: /in\n      type: bind\n"
+     "    - /anon\n    - /etc/$$conf:/conf:rslave\n    - data:/data/db\n    - source: /host:c\n"
+     "      target: /in\n      type: bind\n"
      "    - read_only: true\n      source: /host:d\n      target: /in-ro\n      type: bind\n"
-     "    - /anon\n    volumes_from:\n    - container:outsider:ro\n    - container:outsider2\n"
+     "    - logs:/logs:z\n    - read_only: true\n"
+     "      target: /scratch\n      type: volume\n    - shared:/shared:ro,nocopy\n    "
+     "volumes_from:\n    - container:outsider:ro\n    - container:outsider2\n"
      "volumes:\n  data:\n    driver: nfs\n    name: precious\n  logs: {}\n  shared:\n"
      "    external: true\n    name: shared\n"},
+    {"file secrets: compose's read-only binds on /run/secrets/NAME; other binds as they are",
+     [](Stack& s) {
+       const auto bind = [](std::string source, std::string target) {
+         return MountRequest{"bind", source, target, true, "", "", false, false, {}, "", {}, 0, 0};
+       };
+       ContainerDetails& web = s.add("web");
+       web.Mounts = {bind("/srv/shop/token.txt", "/run/secrets/token"),
+                     bind("/srv/$$/key", "/run/secrets/a.key"), bind("/srv/x", "/run/secrets/a/b"),
+                     bind("/srv/shop/token.txt", "/run/secrets/")};
+       web.Mounts.push_back(web.Mounts[0]);
+       web.Mounts.back().ReadOnly = false;
+       web.Mounts.back().Target = "/run/secrets/writable";
+       web.Mounts.push_back(web.Mounts[0]);
+       web.Mounts.back().BindPropagation = "rslave";
+       web.Mounts.back().Target = "/run/secrets/slave";
+       ContainerDetails& db = s.add("db");
+       // The same name from another file: both stay binds.
+       db.Mounts = {bind("/srv/shop/token.txt", "/run/secrets/token"),
+                    bind("/srv/other/key", "/run/secrets/a.key")};
+     },
+     "secrets:\n  token:\n    file: /srv/shop/token.txt\n"
+     "services:\n  db:\n    image: shop/app:1\n    secrets:\n    - token\n    volumes:\n"
+     "    - read_only: true\n      source: /srv/other/key\n      target: /run/secrets/a.key\n"
+     "      type: bind\n"
+     "  web:\n    image: shop/app:1\n    secrets:\n    - token\n    volumes:\n"
+     "    - read_only: true\n      source: /srv/shop/token.txt\n      target: /run/secrets/\n"
+     "      type: bind\n"
+     "    - read_only: true\n      source: /srv/$$$$/key\n      target: /run/secrets/a.key\n"
+     "      type: bind\n"
+     "    - read_only: true\n      source: /srv/x\n      target: /run/secrets/a/b\n"
+     "      type: bind\n"
+     "    - bind:\n        propagation: rslave\n      read_only: true\n"
+     "      source: /srv/shop/token.txt\n      target: /run/secrets/slave\n      type: bind\n"
+     "    - source: /srv/shop/token.txt\n      target: /run/secrets/writable\n      type: bind\n"},
     {"another service's network, pid and ipc namespace, and links",
      [](Stack& s) {
        ContainerDetails& db = s.add("db");
@@ -762,6 +820,93 @@ Stack richStack() {
   oneoff.Name = "shop_api_run_0123456789ab";
   return s;
 }
+
+// What the notes say of a stack; the exact lines are the whole-program tests'.
+struct NotesCase {
+  const char* what;
+  std::function<void(Stack&)> build;
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const NotesCase& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class RecreateNotes : public testing::TestWithParam<NotesCase> {};
+
+TEST_P(RecreateNotes, SayOnlyWhatTheContainersShowLost) {
+  Stack stack;
+  GetParam().build(stack);
+  Result<RecreatedFile> file = recreateCompose("shop", stack.details);
+  ASSERT_TRUE(file.ok()) << file.error().message;
+  EXPECT_EQ(file.value().notes, GetParam().notes);
+  EXPECT_EQ(file.value().text, stack.yaml());
+}
+
+const std::string kStartOrder =
+    "Note: the start order was not recorded by the tool that made this project: add depends_on "
+    "by hand where a service needs another first";
+
+const NotesCase kNotesCases[] = {
+    {"one service, its replicas, a loose container and a run: no order to lose",
+     [](Stack& s) {
+       s.add("web", 1);
+       s.add("web", 2);
+       s.add("web", 3).Labels[std::string(compose_label::kOneoff)] = "True";
+       ContainerDetails& loose = s.add("loose");
+       loose.Labels.erase(std::string(compose_label::kService));
+     },
+     {}},
+    {"two services of docker-compose 1.x",
+     [](Stack& s) {
+       s.add("web");
+       s.add("db");
+     },
+     {kStartOrder}},
+    {"compose v2's label on each service, empty for none",
+     [](Stack& s) {
+       s.add("web").Labels[std::string(compose_label::kDependsOn)] = "db:service_started:false";
+       s.add("db").Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {}},
+    {"the label on one service only",
+     [](Stack& s) {
+       s.add("web").Labels[std::string(compose_label::kDependsOn)] = "db:service_started:false";
+       s.add("db");
+     },
+     {kStartOrder}},
+    {"images compose named itself, in either project form, with or without :latest",
+     [](Stack& s) {
+       s.add("web").ConfigImage = "shop_web";
+       s.add("db").ConfigImage = "shop-db:latest";
+       s.add("cache").ConfigImage = "shop_web:1";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: services db, web were built by compose: their build: sections did not come back, "
+      "only their images"}},
+    {"stopped containers, a replica's and a run's among them",
+     [](Stack& s) {
+       s.add("web", 1).Running = true;
+       s.add("web", 2).Running = false;
+       s.add("db").Running = false;
+       s.add("cache").Running = true;
+       ContainerDetails& run = s.add("cache", 2);
+       run.Running = false;
+       run.Labels[std::string(compose_label::kOneoff)] = "True";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: services db, web have containers that are not running: up from the file starts "
+      "them"}},
+    {"one service, built: no order to lose",
+     [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
+     {"Note: service web was built by compose: its build: section did not come back, only its "
+      "image"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecreateNotes, testing::ValuesIn(kNotesCases),
+                         test_support::NameBy<&NotesCase::what>());
 
 class RecreateFileOutput : public test_support::TempDirTest {};
 

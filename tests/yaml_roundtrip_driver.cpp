@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Writes YAML documents for yaml_roundtrip_test.py. Reads documents from standard input and
-// writes each one's text as "<length>\n<text>".
+// writes each one's text as "<length>\n<text>". Every second document is written as recreate
+// mode writes, its plain texts unfolded.
 //
 // Input, one root mapping after another:
 //   node    := 'T' text | 'L' count ':' text* | 'M' count ':' (text node)* | 'S' count ':' node*
@@ -95,9 +96,9 @@ int main() {
   const std::string input{std::istreambuf_iterator<char>(std::cin), {}};
   Reader reader(input);
   std::string output;
-  while (!reader.done()) {
+  for (bool foldPlain = true; !reader.done(); foldPlain = !foldPlain) {
     const YamlNode root = reader.node();
-    auto text = recompose::writeYaml(std::get<YamlMapping>(root.value));
+    auto text = recompose::writeYaml(std::get<YamlMapping>(root.value), {.foldPlain = foldPlain});
     if (!text.ok()) {
       std::cerr << text.error().message << '\n';
       return 1;

@@ -5,7 +5,7 @@
 Generates random documents whose texts mix reserved words, numbers, timestamps, indicators,
 blanks, line breaks, non-printable and astral characters, malformed UTF-8 and long texts that
 fold, and sequences of any nodes, mappings among them, with integers, booleans and numbers; has the
-driver write them; loads every file back with PyYAML and checks that each key and text reads back
+driver write them (every second one with its plain texts unfolded, as recreate mode writes); loads every file back with PyYAML and checks that each key and text reads back
 as the same string (bytes for !!binary), each integer and boolean as itself, each number that is a
 plain decimal as that number and any other as its text, lists keep their order, and mapping keys
 come in natural key order. A failure is shrunk to the smallest text that still fails.
@@ -391,7 +391,9 @@ def placements(t):
 
 
 def failure(driver, doc):
-    return check(doc, write_all(driver, [doc])[0])
+    """The problem of `doc` written either way, folded first."""
+    folded, unfolded = write_all(driver, [doc, doc])
+    return check(doc, folded) or check(doc, unfolded)
 
 
 def shrink(driver, doc):
@@ -445,7 +447,7 @@ def main():
             small, small_problem = shrink(args.driver, doc)
             print("FAILED:", problem)
             print("smallest failing document:", small)
-            print("its file:", write_all(args.driver, [small])[0])
+            print("its files:", write_all(args.driver, [small, small]))
             print("problem:", small_problem)
             return 1
     texts = sum(d.count(b"\n") for d in files)

@@ -15,8 +15,8 @@
 namespace recompose {
 namespace {
 
-std::string yaml(const YamlMapping& root) {
-  Result<std::string> text = writeYaml(root);
+std::string yaml(const YamlMapping& root, YamlStyle style = {}) {
+  Result<std::string> text = writeYaml(root, style);
   EXPECT_TRUE(text.ok());
   return text.ok() ? text.value() : std::string();
 }
@@ -169,6 +169,29 @@ TEST(YamlWriter, FoldsLongValuesButNeverSimpleKeys) {
     words += " w";
   EXPECT_EQ(yaml({{"k\t", text(words + " w w")}}), "\"k\\t\": " + words + "\n  w w\n");
   EXPECT_EQ(yaml({{java, text("v")}}), java + ": v\n");
+}
+
+TEST(YamlWriter, KeepsPlainTextsWholeWhenAskedAndFoldsTheQuotedOnesStill) {
+  const std::string command =
+      "nginx -g 'daemon off;' -c /etc/nginx/nginx.conf -p /usr/share/nginx -e /dev/stderr -q";
+  const std::string twice = command + " " + command;
+  const std::string greeting =
+      "\tHello there, this value is long enough to pass the preferred width  of eighty columns";
+  const YamlMapping root{
+      {"s", mapping({{"command", list({command, greeting})}, {"entrypoint", text(twice)}})}};
+  EXPECT_EQ(yaml(root, {.foldPlain = false}),
+            "s:\n  command:\n  - " + command +
+                "\n  - \"\\tHello there, this value is long enough to pass the preferred width"
+                "  of eighty\n    columns\"\n  entrypoint: " +
+                twice + "\n");
+  // By default the same plain texts fold.
+  EXPECT_EQ(yaml(root),
+            "s:\n  command:\n  - nginx -g 'daemon off;' -c /etc/nginx/nginx.conf -p "
+            "/usr/share/nginx -e /dev/stderr\n    -q\n  - \"\\tHello there, this value is long "
+            "enough to pass the preferred width  of eighty\n    columns\"\n  entrypoint: nginx "
+            "-g 'daemon off;' -c /etc/nginx/nginx.conf -p /usr/share/nginx\n    -e /dev/stderr -q "
+            "nginx -g 'daemon off;' -c /etc/nginx/nginx.conf -p /usr/share/nginx\n    -e "
+            "/dev/stderr -q\n");
 }
 
 TEST(YamlWriter, QuotesKeysThatWouldReadBackAsAnotherType) {

@@ -7,6 +7,7 @@
 
 #include "compose/generated_file.h"
 #include "compose/project_index.h"
+#include "compose/recreate_notes.h"
 #include "compose/service_builder.h"
 #include "compose/text_store.h"
 #include "compose/top_level.h"
@@ -16,8 +17,8 @@ namespace recompose {
 
 namespace {
 
-Result<std::string> composeText(std::string_view stack, const ProjectDetails& details,
-                                ServiceKeys keys) {
+Result<RecreatedFile> composeFile(std::string_view stack, const ProjectDetails& details,
+                                  ServiceKeys keys) {
   try {
     TextStore store;
     const ProjectIndex index(stack, details, store, keys);
@@ -34,30 +35,53 @@ Result<std::string> composeText(std::string_view stack, const ProjectDetails& de
     if (YamlMapping volumes = top.volumes(); !volumes.empty()) {
       root.push_back({"volumes", {std::move(volumes)}});
     }
-    return writeYaml(root);
+    if (YamlMapping secrets = top.secrets(); !secrets.empty()) {
+      root.push_back({"secrets", {std::move(secrets)}});
+    }
+    // A long command stays on one line, as its reader expects it.
+    Result<std::string> text = writeYaml(root, {.foldPlain = false});
+    if (!text.ok()) return text.error();
+    return RecreatedFile{std::move(text.value()), recreateNotes(index)};
   } catch (const std::bad_alloc&) {
     return Error{"out of memory"};
   }
 }
 
-}  // namespace
-
-Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
-  return composeText(stack, details, ServiceKeys::ComposeService);
+// Writes a generated file and, once it is written, hands back its notes.
+Status writeRecreated(std::string_view subject, Result<RecreatedFile> file,
+                      std::string_view outputFile, std::vector<std::string>* notes) {
+  Result<std::string> text = file.ok() ? Result<std::string>(std::move(file.value().text))
+                                       : Result<std::string>(file.error());
+  Status written = writeRecreatedFile(subject, text, outputFile);
+  if (written.ok() && notes != nullptr) *notes = std::move(file.value().notes);
+  return written;
 }
 
-Result<std::string> containersComposeText(const ProjectDetails& details) {
-  return composeText({}, details, ServiceKeys::ContainerName);
+}  // namespace
+
+Result<RecreatedFile> recreateCompose(std::string_view stack, const ProjectDetails& details) {
+  return composeFile(stack, details, ServiceKeys::ComposeService);
+}
+
+Result<RecreatedFile> containersCompose(const ProjectDetails& details) {
+  return composeFile({}, details, ServiceKeys::ContainerName);
+}
+
+Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details) {
+  Result<RecreatedFile> file = recreateCompose(stack, details);
+  if (!file.ok()) return file.error();
+  return std::move(file.value().text);
 }
 
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
-                            std::string_view outputFile) {
-  return writeRecreatedFile("stack " + std::string(stack), recreateComposeText(stack, details),
-                            outputFile);
+                            std::string_view outputFile, std::vector<std::string>* notes) {
+  return writeRecreated("stack " + std::string(stack), recreateCompose(stack, details), outputFile,
+                        notes);
 }
 
-Status exportContainers(const ProjectDetails& details, std::string_view outputFile) {
-  return writeRecreatedFile("the containers", containersComposeText(details), outputFile);
+Status exportContainers(const ProjectDetails& details, std::string_view outputFile,
+                        std::vector<std::string>* notes) {
+  return writeRecreated("the containers", containersCompose(details), outputFile, notes);
 }
 
 }  // namespace recompose

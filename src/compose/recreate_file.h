@@ -5,25 +5,36 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "inventory/details.h"
 
 namespace recompose {
 
-// The text of the compose file that recreates `stack` from its inspections.
+struct RecreatedFile {
+  std::string text;
+  // What the file cannot hold for this stack (recreate_notes.h), one line each.
+  std::vector<std::string> notes;
+};
+
+// The compose file that recreates `stack` from its inspections.
+Result<RecreatedFile> recreateCompose(std::string_view stack, const ProjectDetails& details);
+// Its text alone.
 Result<std::string> recreateComposeText(std::string_view stack, const ProjectDetails& details);
 
-// The text of the compose file that recreates the containers of `details`, each its own service
+// The compose file that recreates the containers of `details`, each its own service
 // under its name, whatever project or labels it has; every network and volume is external.
-Result<std::string> containersComposeText(const ProjectDetails& details);
+Result<RecreatedFile> containersCompose(const ProjectDetails& details);
 
-// Writes recreateComposeText's text to `outputFile` at once, or to standard output for "-"
-// (writeRecreatedFile); errors are worded as exportStackToComposeFile's.
+// Writes recreateCompose's text to `outputFile` at once, or to standard output for "-"
+// (writeRecreatedFile), and hands back the notes in `notes` when not null; errors are worded as
+// exportStackToComposeFile's.
 Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
-                            std::string_view outputFile);
+                            std::string_view outputFile, std::vector<std::string>* notes = nullptr);
 
-// Writes containersComposeText to `outputFile` at once, or to standard output for "-".
-Status exportContainers(const ProjectDetails& details, std::string_view outputFile);
+// Writes containersCompose's text as exportRecreatedStack writes a stack's.
+Status exportContainers(const ProjectDetails& details, std::string_view outputFile,
+                        std::vector<std::string>* notes = nullptr);
 
 }  // namespace recompose

@@ -24,7 +24,7 @@ struct Attachment {
   YamlMapping settings;
 };
 
-// The aliases less those that compose and the engine add by themselves.
+// The aliases less those that compose and the engine add by themselves, by name.
 std::vector<std::string> ownAliases(const ServiceSource& source, const Endpoint& endpoint) {
   const ContainerDetails& container = source.container;
   const std::string_view shortId = std::string_view(container.Id).substr(0, 12);
@@ -36,6 +36,8 @@ std::vector<std::string> ownAliases(const ServiceSource& source, const Endpoint&
     }
     aliases.push_back(alias);
   }
+  // compose hands the engine its aliases in an order of its own on each `up`.
+  std::sort(aliases.begin(), aliases.end());
   return aliases;
 }
 

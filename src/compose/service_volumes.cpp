@@ -2,7 +2,9 @@
 // volumes, tmpfs and volumes_from. HostConfig.Binds holds the short-form requests and
 // HostConfig.Mounts the long-form ones; each keeps its form, so that a recreated container asks
 // the engine for the same thing. Anonymous volumes are the entries of Config.Volumes that neither
-// the image nor a request accounts for.
+// the image nor a request accounts for. The entries come by mount point, since compose hands the
+// engine a service's volumes in an order of its own on each `up`. compose's own mounts of file
+// secrets come back as the service's secrets.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -121,7 +123,8 @@ class VolumeList {
       } else {
         const std::string_view source =
             isVolumeName(bind->source) ? source_.top.useVolume(bind->source) : bind->source;
-        shortForm(std::string(source) + ":" + std::string(bind->target) + modeSuffix(bind->mode));
+        shortForm(bind->target,
+                  std::string(source) + ":" + std::string(bind->target) + modeSuffix(bind->mode));
       }
     }
   }
@@ -129,6 +132,11 @@ class VolumeList {
   void addMounts() {
     for (const MountRequest& mount : source_.container.Mounts) {
       targets_.insert(mount.Target);
+      if (const std::string_view name = fileSecretName(mount);
+          !name.empty() && source_.top.useFileSecret(name)) {
+        secrets_.emplace_back(name);
+        continue;
+      }
       if (mount.Type == "tmpfs" && mount.TmpfsMode != 0) {
         // docker-compose 1.29.2 refuses a mode in the long form: the service's tmpfs keeps it.
         std::string options = "mode=" + octal(mount.TmpfsMode);
@@ -147,7 +155,7 @@ class VolumeList {
         item.text("source", mount.Source);
       }
       addMountOptions(item, mount);
-      items_.push_back({item.take()});
+      items_.push_back({mount.Target, {item.take()}});
     }
   }
 
@@ -160,12 +168,18 @@ class VolumeList {
         continue;
       }
       targets_.insert(target);
-      shortForm(target);
+      shortForm(target, target);
     }
   }
 
   void finish() {
-    if (!items_.empty()) out_.node("volumes", {std::move(items_)});
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const Item& a, const Item& b) { return a.target < b.target; });
+    YamlSequence volumes;
+    volumes.reserve(items_.size());
+    for (Item& item : items_)
+      volumes.push_back(std::move(item.node));
+    if (!volumes.empty()) out_.node("volumes", {std::move(volumes)});
     for (const auto& [path, options] : source_.container.Tmpfs)
       tmpfs_.push_back(options.empty() ? path : path + ":" + options);
     // In path order, as the engine keeps the recreated container's: a long-form tmpfs that
@@ -175,6 +189,8 @@ class VolumeList {
              std::string_view(b).substr(0, b.find(':'));
     });
     out_.madeUniqueList("tmpfs", std::move(tmpfs_));
+    std::sort(secrets_.begin(), secrets_.end());
+    out_.madeUniqueList("secrets", std::move(secrets_));
   }
 
  private:
@@ -186,14 +202,14 @@ class VolumeList {
       if (inherited == target) return;
     }
     if (!readOnly) {
-      shortForm(std::string(target));
+      shortForm(target, std::string(target));
       return;
     }
     MappingBuilder item(out_.store());
     item.text("type", "volume");
     item.text("target", target);
     item.boolean("read_only", true);
-    items_.push_back({item.take()});
+    items_.push_back({target, {item.take()}});
   }
 
   void longBind(const Bind& bind) {
@@ -208,17 +224,24 @@ class VolumeList {
       propagation.text("propagation", word);
       item.mapping("bind", std::move(propagation));
     });
-    items_.push_back({item.take()});
+    items_.push_back({bind.target, {item.take()}});
   }
 
-  void shortForm(std::string text) {
+  void shortForm(std::string_view target, std::string text) {
     if (!shortForms_.insert(text).second) return;
-    items_.push_back({YamlText{out_.store().made(std::move(text))}});
+    items_.push_back({target, {YamlText{out_.store().made(std::move(text))}}});
   }
+
+  // An entry of `volumes:` and its mount point, by which the entries are sorted.
+  struct Item {
+    std::string_view target;
+    YamlNode node;
+  };
 
   const ServiceSource& source_;
   MappingBuilder& out_;
-  YamlSequence items_;
+  std::vector<Item> items_;
+  std::vector<std::string> secrets_;
   std::unordered_set<std::string_view> targets_;
   std::unordered_set<std::string> shortForms_;
   std::vector<std::string> tmpfs_;

@@ -35,7 +35,8 @@ Result<std::string> swarmFileText(std::string_view stack, const SwarmStackDetail
           std::pair{"secrets", resources.secrets()}, std::pair{"configs", resources.configs()}}) {
       if (!entries.empty()) root.push_back({key, {std::move(entries)}});
     }
-    return writeYaml(root);
+    // As recreate mode's compose file: a long command stays on one line.
+    return writeYaml(root, {.foldPlain = false});
   } catch (const std::bad_alloc&) {
     return Error{"out of memory"};
   }

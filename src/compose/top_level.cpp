@@ -87,6 +87,15 @@ TopLevel::TopLevel(const ProjectIndex& index, TextStore& store) : index_(index),
     if (volumeTable_.contains(volume->Name)) continue;
     external(volumeTable_, volumeKeys_, volume->Name).volume = volume;
   }
+  // A name that two files have is no secret of either, whichever service comes first.
+  for (const ServiceGroup& group : index.services()) {
+    for (const MountRequest& mount : group.container->Mounts) {
+      const std::string_view name = fileSecretName(mount);
+      if (name.empty()) continue;
+      const auto [found, added] = fileSecrets_.emplace(name, FileSecret{mount.Source});
+      if (!added && found->second.file != mount.Source) found->second.ambiguous = true;
+    }
+  }
 }
 
 std::string_view TopLevel::freeKey(std::unordered_set<std::string_view>& keys,
@@ -196,6 +205,36 @@ YamlMapping TopLevel::volumeSettings(const Resource& resource) {
   out.textMap("driver_opts", volume.Options);
   keptLabels(out, volume.Labels, isComposeOwn);
   return out.take();
+}
+
+std::string_view fileSecretName(const MountRequest& mount) {
+  constexpr std::string_view kSecrets = "/run/secrets/";
+  if (mount.Type != "bind" || !mount.ReadOnly || mount.Source.empty() ||
+      !mount.Consistency.empty() || !mount.BindPropagation.empty() || mount.BindCreateHostPath ||
+      !std::string_view(mount.Target).starts_with(kSecrets)) {
+    return {};
+  }
+  const std::string_view name = std::string_view(mount.Target).substr(kSecrets.size());
+  // compose takes secret names of the key characters only.
+  return isValidKey(name) ? name : std::string_view();
+}
+
+bool TopLevel::useFileSecret(std::string_view name) {
+  const auto found = fileSecrets_.find(name);
+  if (found == fileSecrets_.end() || found->second.ambiguous) return false;
+  found->second.used = true;
+  return true;
+}
+
+YamlMapping TopLevel::secrets() {
+  YamlMapping out;
+  for (const auto& [name, secret] : fileSecrets_) {
+    if (!secret.used) continue;
+    MappingBuilder declaration(store_);
+    declaration.text("file", secret.file);
+    out.push_back({name, {declaration.take()}});
+  }
+  return out;
 }
 
 }  // namespace recompose

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The file's top-level networks and volumes: the key each one goes by, and its declaration.
+// The file's top-level networks, volumes and secrets: the key each one goes by, and its
+// declaration.
 // Those the project created (their compose labels name this stack) are declared under their own
 // compose key with their settings; every other one is external, under its name.
 
 #include <deque>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,9 +29,14 @@ class TopLevel {
   // The key of the named volume `name`, which is declared from now on.
   std::string_view useVolume(std::string_view name);
 
+  // Declares the file secret `name` (fileSecretName), unless mounts of two files have that
+  // name: then it returns false, and each such mount stays a bind.
+  bool useFileSecret(std::string_view name);
+
   // The declarations of what was used; empty when nothing was.
   YamlMapping networks();
   YamlMapping volumes();
+  YamlMapping secrets();
 
  private:
   struct Resource {
@@ -58,6 +65,17 @@ class TopLevel {
   Table volumeTable_;
   std::unordered_set<std::string_view> networkKeys_;
   std::unordered_set<std::string_view> volumeKeys_;
+  struct FileSecret {
+    std::string_view file;
+    bool ambiguous = false;  // mounts of other files have this name too
+    bool used = false;
+  };
+  std::map<std::string_view, FileSecret> fileSecrets_;  // by name
 };
+
+// The name NAME of docker-compose 1.x's mount of a file secret, a read-only bind of the file on
+// /run/secrets/NAME with no other option, whose short form gives the same mount back; empty for
+// any other mount.
+std::string_view fileSecretName(const MountRequest& mount);
 
 }  // namespace recompose

@@ -178,6 +178,7 @@ void decodeContainer(const Fields& element, ContainerDetails& c) {
   decodeHostConfig(element.object("HostConfig"), c);
   element.objects(
       "Mounts", [&](const Fields& item) { decodeMountPoint(item, c.MountPoints.emplace_back()); });
+  element.object("State").boolean("Running", c.Running);
   const Fields settings = element.object("NetworkSettings");
   const Fields networks = settings.object("Networks");
   networks.eachKey([&](std::string_view name) {
@@ -187,18 +188,16 @@ void decodeContainer(const Fields& element, ContainerDetails& c) {
   });
 }
 
-// The members that decodeContainer reads, the only ones built: the rest (State, GraphDriver, the
-// paths of the files the engine keeps, NetworkSettings beside its Networks, ...) is some 40% of
-// the text, only checked. A member read but missing here is a fault on every container decoded
-// (json_fields::Fields), so that no decoding test passes with the list behind the decoder.
+// The members that decodeContainer reads, the only ones built: the rest (State beside Running,
+// GraphDriver, the paths of the files the engine keeps, NetworkSettings beside its Networks, ...)
+// is some 40% of the text, only checked. A member read but missing here is a fault on every
+// container decoded (json_fields::Fields), so that no decoding test passes with the list behind
+// the decoder.
+constexpr json_fields::Member kState[] = {{"Running"}};
 constexpr json_fields::Member kNetworkSettings[] = {{"Networks"}};
-constexpr json_fields::Member kContainerMembers[] = {{"Id"},
-                                                     {"Name"},
-                                                     {"Image"},
-                                                     {"Config"},
-                                                     {"HostConfig"},
-                                                     {"Mounts"},
-                                                     {"NetworkSettings", kNetworkSettings}};
+constexpr json_fields::Member kContainerMembers[] = {
+    {"Id"},         {"Name"},   {"Image"},         {"Config"},
+    {"HostConfig"}, {"Mounts"}, {"State", kState}, {"NetworkSettings", kNetworkSettings}};
 
 }  // namespace
 

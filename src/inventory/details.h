@@ -238,6 +238,9 @@ struct ContainerDetails {
   std::vector<MountPoint> MountPoints;
   std::vector<Endpoint> Networks;
 
+  // State.Running: a stopped container comes back started, which the notes say
+  std::optional<bool> Running;
+
   // HostConfig: VolumeDriver has no key in docker-compose 1.29.2's schema; DeviceRequests are
   // deploy.resources.reservations.devices
   std::string VolumeDriver;

@@ -479,13 +479,13 @@ bool isSimpleKey(std::string_view key) {
 }
 
 bool writeScalar(std::string& out, std::string_view text, ScalarPlace place, std::size_t column,
-                 std::size_t indent) {
+                 std::size_t indent, bool foldPlain) {
   const Content content = analyze(text);
   if (!content.wellFormed) return writeBinary(out, text, indent);
   const Form form = chooseForm(text, content, place);
   if (form == Form::Literal) return writeLiteral(out, text, indent);
   // The opening quote, then each byte at its widest.
-  const bool mayFold = place != ScalarPlace::SimpleKey &&
+  const bool mayFold = place != ScalarPlace::SimpleKey && (foldPlain || form != Form::Plain) &&
                        column + 1 + text.size() * widestColumnsPerByte(form) > kPreferredWidth;
   FoldingWriter writer(out, text, mayFold, column, indent);
   switch (form) {

@@ -21,9 +21,9 @@ inline constexpr std::size_t kLongestSimpleKey = 128;
 bool isSimpleKey(std::string_view key);
 
 // Appends `text` to `out`, its first character at `column` and any continuation lines indented by
-// `indent`. Returns true when the text has ended its own last line, as a literal block ending in a
-// line break does.
+// `indent`. Without `foldPlain`, a plain text stays on one line however long. Returns true when
+// the text has ended its own last line, as a literal block ending in a line break does.
 bool writeScalar(std::string& out, std::string_view text, ScalarPlace place, std::size_t column,
-                 std::size_t indent);
+                 std::size_t indent, bool foldPlain = true);
 
 }  // namespace recompose

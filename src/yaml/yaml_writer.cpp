@@ -114,7 +114,7 @@ bool isPlainNumber(std::string_view text) {
 // Block layout: one entry or item per line, keys in natural order, lists in their key's column.
 class Layout {
  public:
-  explicit Layout(std::string& out) : out_(out) {}
+  Layout(std::string& out, YamlStyle style) : out_(out), style_(style) {}
 
   // With `onCurrentLine`, the first entry continues the line of an explicit key's ":".
   void writeMapping(const YamlMapping& mapping, std::size_t indent, bool onCurrentLine) {
@@ -222,16 +222,17 @@ class Layout {
   }
 
   void writeText(std::string_view text, ScalarPlace place, std::size_t column, std::size_t indent) {
-    lineOpen_ = !writeScalar(out_, text, place, column, indent);
+    lineOpen_ = !writeScalar(out_, text, place, column, indent, style_.foldPlain);
   }
 
   std::string& out_;
+  YamlStyle style_;
   bool lineOpen_ = false;  // the last line still needs its line feed
 };
 
 }  // namespace
 
-Result<std::string> writeYaml(const YamlMapping& root) {
+Result<std::string> writeYaml(const YamlMapping& root, YamlStyle style) {
   try {
     std::string out;
     if (root.empty()) {
@@ -239,7 +240,7 @@ Result<std::string> writeYaml(const YamlMapping& root) {
       return out;
     }
     out.reserve(estimateSize(root, 0));
-    Layout layout(out);
+    Layout layout(out, style);
     layout.writeMapping(root, 0, false);
     layout.finish();
     return out;

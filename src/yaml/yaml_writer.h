@@ -43,7 +43,14 @@ struct YamlEntry {
   YamlNode value;
 };
 
+// How the writer lays out texts beyond what the scalar rules fix.
+struct YamlStyle {
+  // A long plain text is folded at the preferred width. A reader sees a folded text as two
+  // lines, such as a shell command split inside its quotes, so recreate mode keeps each on one.
+  bool foldPlain = true;
+};
+
 // The complete text of the file. Fails only when memory runs out.
-Result<std::string> writeYaml(const YamlMapping& root);
+Result<std::string> writeYaml(const YamlMapping& root, YamlStyle style = {});
 
 }  // namespace recompose

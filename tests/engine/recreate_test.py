@@ -5,9 +5,10 @@ bring it up with docker-compose from images built offline, write data into its v
 state (compose_state.py, which reads docker's inspections alone), export it with
 `recompose -full` through each docker client here, check that docker-compose accepts the file,
 take the project down keeping its volumes, bring it up from the file under the same project name,
-and compare: zero differences, and the data still there. Then remove the project's own volumes
-and bring it up once more from the file, which proves the volume declarations, since compose
-reuses a kept volume as it is.
+and compare: zero differences, and the data still there; exported again, the project gives the
+same file, and the same notes after the success line. Then remove the project's own volumes and
+bring it up once more from the file, which proves the volume declarations, since compose reuses a
+kept volume as it is.
 
 Usage: recreate_test.py PROGRAM STATE_DIR [unittest options], after
 `tests/lib/engine-fixture start STATE_DIR`; CTest's fixture does both (ctest -L engine).
@@ -36,6 +37,9 @@ FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
 COMPOSE = "/usr/bin/docker-compose"
 # What docker-compose says of a `$` that was not doubled.
 UNSET_VARIABLE = "variable is not set"
+# What recreate mode says after its success line of a project of docker-compose 1.x.
+START_ORDER_NOTE = (b"Note: the start order was not recorded by the tool that made this project: "
+                    b"add depends_on by hand where a service needs another first\n")
 
 
 def text(data):
@@ -46,6 +50,8 @@ class RoundTrip(engine_case.EngineCase):
     PROJECT = ""
     # (service, mount point) of each volume whose data must survive the round trip.
     DATA = ()
+    # What the program says after its success line, exactly.
+    NOTES = START_ORDER_NOTE
 
     def setUp(self):
         super().setUp()
@@ -73,6 +79,9 @@ class RoundTrip(engine_case.EngineCase):
 
     def remove_outside(self):
         pass
+
+    def check_file(self, content):
+        """A project's own checks of an exported file."""
 
     def docker(self, *args, check=True):
         return self.engine.docker(*args, check=check)
@@ -164,17 +173,22 @@ class RoundTrip(engine_case.EngineCase):
             yaml.safe_dump(document, file, sort_keys=False)
         return path
 
-    def export(self):
+    def export(self, again=False):
         """The files that `recompose -full` writes through each client, one of each content."""
         files = {}
-        for version, folder in self.clients():
-            path = self.path_in("exported-docker-%s.yml" % version)
+        if not hasattr(self, "client_folders"):
+            self.client_folders = self.clients()
+        for version, folder in self.client_folders:
+            path = self.path_in("exported-%sdocker-%s.yml" % ("again-" if again else "", version))
             result = self.run_program(["-full", "-s", self.PROJECT, "-o", path], client_dir=folder)
-            self.assertExported(result, self.PROJECT, path)
+            self.assertExported(result, self.PROJECT, path, notes=self.NOTES)
             with open(path, encoding="utf-8") as file:
                 content = file.read()
             self.save(os.path.basename(path), content)
+            self.check_file(content)
             files.setdefault(content, []).append((version, path))
+        if again:
+            return files
         print("%s: exported through docker %s: %s"
               % (self.PROJECT, " and ".join(v for paths in files.values() for v, _ in paths),
                  "the same file" if len(files) == 1 else "%d different files" % len(files)),
@@ -182,6 +196,15 @@ class RoundTrip(engine_case.EngineCase):
         # Each client reads the engine's own JSON, so the files should not differ; where they do,
         # each comes back on its own.
         return [paths[0][1] for paths in files.values()]
+
+    def assertExportedAgain(self, source):
+        """Exported again, the project brought back from `source` gives `source` byte for byte,
+        whatever order the engine lists its settings in now."""
+        with open(source, encoding="utf-8") as file:
+            first = file.read()
+        for content, paths in self.export(again=True).items():
+            self.assertEqual(content, first, "exported again through docker %s, from %s"
+                             % (" and ".join(v for v, _ in paths), source))
 
     def test_round_trip(self):
         self.build_image()
@@ -214,6 +237,8 @@ class RoundTrip(engine_case.EngineCase):
                 self.bring_back(source, variables, down_with, down_variables)
                 self.assertSameState(before, "volumes-kept", source)
                 self.assertEqual(self.lost_data(), [], "volumes whose data did not come back")
+                if not from_original:
+                    self.assertExportedAgain(source)
             down_with, down_variables = source, variables
             with self.subTest(phase="volumes made anew", source=source):
                 self.compose(source, "down", variables=variables)
@@ -240,6 +265,8 @@ class WiredTest(RoundTrip):
 
 class VaultTest(RoundTrip):
     PROJECT = "vault"
+    # The file secret comes back as a secret, not as the bind that docker-compose made of it.
+    SECRET = "secrets:\n  token:\n    file: %s/token.txt\n"
     DATA = (("store", "/var/lib/store"), ("store", "/var/lib/bound"),
             ("store", "/var/lib/outside"), ("keeper", "/srv/labelled"), ("keeper", "/srv/named"))
 
@@ -251,6 +278,10 @@ class VaultTest(RoundTrip):
             os.path.join(self.sample, "shared"))
         self.docker("volume", "create", "vault-outside")
 
+    def check_file(self, content):
+        self.assertIn(self.SECRET % self.sample, content)
+        self.assertIn("    secrets:\n    - token\n", content)
+
     def remove_outside(self):
         self.docker("volume", "rm", "vault-outside", check=False)
         self.engine.in_mount_namespace("umount", os.path.join(self.sample, "shared"), check=False)
@@ -258,6 +289,10 @@ class VaultTest(RoundTrip):
 
 class ExtrasTest(RoundTrip):
     PROJECT = "extras"
+    NOTES = START_ORDER_NOTE + (b"Note: service starter has containers that are not running: up "
+                                b"from the file starts them\n"
+                                b"Note: service tool was built by compose: its build: section "
+                                b"did not come back, only its image\n")
 
     def setUp(self):
         super().setUp()
@@ -272,9 +307,17 @@ class ExtrasTest(RoundTrip):
         self.docker("run", "-d", "--name", "extras-loose", "--label",
                     "com.docker.compose.project=extras", "-e", "LOOSE=1", "extras/app:1")
 
+    # A service whose container is stopped: it is exported like a running one, and `up -d` from
+    # the file starts it, as from the original; the test stops it again before it compares.
+    STOPPED = "starter"
+
+    def stop(self):
+        self.docker("stop", "-t", "1", self.container(self.STOPPED))
+
     def after_up(self):
         self.run_loose()
         self.compose(self.original, "run", "-d", "store", variables=True)
+        self.stop()
 
     def after_down(self):
         # compose leaves alone a container that is none of its services.
@@ -283,6 +326,10 @@ class ExtrasTest(RoundTrip):
     def after_bring_back(self, from_original):
         if from_original:
             self.run_loose()
+        running = self.docker("inspect", "--format", "{{.State.Running}}",
+                              self.container(self.STOPPED), check=False)
+        self.assertEqual(running, b"true\n", "the stopped service, brought back")
+        self.stop()
 
     remove_outside = after_down
 

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "compose/recreate_notes.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "compose/compose_labels.h"
+
+namespace recompose {
+namespace {
+
+bool isComposeService(const ServiceGroup& group) {
+  return group.container->Labels.contains(compose_label::kService);
+}
+
+// compose v2 labels every container with its service's dependencies, an empty text for none;
+// docker-compose 1.x records none. Where two services of compose's came back, an order between
+// them may be missing.
+bool startOrderUnknown(const ProjectIndex& index) {
+  const std::vector<ServiceGroup>& services = index.services();
+  const auto composeServices = std::count_if(services.begin(), services.end(), isComposeService);
+  return composeServices >= 2 &&
+         std::any_of(services.begin(), services.end(), [](const ServiceGroup& group) {
+           return isComposeService(group) &&
+                  !group.container->Labels.contains(compose_label::kDependsOn);
+         });
+}
+
+// Whether `image` is the name that compose gives the image it builds for a service without an
+// image of its own: PROJECT_SERVICE (docker-compose 1.x) or PROJECT-SERVICE (compose v2).
+bool isComposeBuiltImage(const ProjectIndex& index, std::string_view image,
+                         std::string_view service) {
+  if (image.ends_with(":latest")) image.remove_suffix(7);
+  // docker-compose 1.x strips leading "-" and "_" from the project in the names it makes.
+  std::string_view stripped = index.stack();
+  while (!stripped.empty() && (stripped.front() == '-' || stripped.front() == '_'))
+    stripped.remove_prefix(1);
+  for (const std::string_view project : {index.stack(), stripped}) {
+    if (image.size() == project.size() + 1 + service.size() && image.starts_with(project) &&
+        (image[project.size()] == '_' || image[project.size()] == '-') &&
+        image.ends_with(service)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// "a, b", in byte order.
+std::string joined(std::vector<std::string_view>& names) {
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string_view name : names)
+    out += (out.empty() ? "" : ", ") + std::string(name);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> recreateNotes(const ProjectIndex& index) {
+  std::vector<std::string> notes;
+  // Containers named on the command line were made by hand: the file's order is the one their
+  // settings need, and no build of compose's stands behind them.
+  if (!index.byName() && startOrderUnknown(index)) {
+    notes.emplace_back(
+        "Note: the start order was not recorded by the tool that made this project: add "
+        "depends_on by hand where a service needs another first");
+  }
+  // compose has no key for a container's state: `up` starts every service.
+  std::vector<std::string_view> stopped;
+  for (const ContainerDetails& container : index.details().Containers) {
+    if (container.Running != false) continue;
+    const std::optional<std::string_view> service = index.serviceOf(container.Id);
+    if (service && std::find(stopped.begin(), stopped.end(), *service) == stopped.end()) {
+      stopped.push_back(*service);
+    }
+  }
+  if (!stopped.empty() && index.byName()) {
+    notes.push_back(stopped.size() == 1 ? "Note: container " + joined(stopped) +
+                                              " is not running: up from the file starts it"
+                                        : "Note: containers " + joined(stopped) +
+                                              " are not running: up from the file starts them");
+  } else if (!stopped.empty()) {
+    notes.push_back(stopped.size() == 1
+                        ? "Note: service " + joined(stopped) +
+                              " has containers that are not running: up from the file starts them"
+                        : "Note: services " + joined(stopped) +
+                              " have containers that are not running: up from the file starts "
+                              "them");
+  }
+  std::vector<std::string_view> built;
+  for (const ServiceGroup& group : index.services()) {
+    const ContainerDetails& container = *group.container;
+    const std::string_view image =
+        container.ConfigImage.empty() ? container.Image : container.ConfigImage;
+    if (!index.byName() && isComposeService(group) &&
+        isComposeBuiltImage(index, image, group.key)) {
+      built.push_back(group.key);
+    }
+  }
+  if (built.size() == 1) {
+    notes.push_back("Note: service " + joined(built) +
+                    " was built by compose: its build: section did not come back, only its "
+                    "image");
+  } else if (!built.empty()) {
+    notes.push_back("Note: services " + joined(built) +
+                    " were built by compose: their build: sections did not come back, only "
+                    "their images");
+  }
+  return notes;
+}
+
+}  // namespace recompose
