@@ -220,6 +220,11 @@ class CliTest(RunChecks, unittest.TestCase):
     def path_in(self, *parts):
         return os.path.join(self.dir, *parts)
 
+    def read(self, name):
+        """The bytes of a file in the test's directory."""
+        with open(self.path_in(name), "rb") as file:
+            return file.read()
+
     def host_path(self, path):
         """The name under which the program sees a path of this machine."""
         return path
@@ -516,10 +521,6 @@ class ExportTest(CliTest):
                    b"    networks:\n"
                    b"    - shop_default\n")
 
-    def read(self, name):
-        with open(self.path_in(name), "rb") as file:
-            return file.read()
-
     def test_writes_the_stack_to_the_default_file(self):
         run = self.run_program(["-s", "shop"], self.SAMPLE_LISTING + self.SAMPLE_INSPECTIONS)
         self.assertExported(run, b"shop", b"docker-compose.yml")
@@ -650,10 +651,6 @@ class FullExportTest(CliTest):
                 [b"image", b"inspect"] + images,
                 [b"network", b"inspect", networks["shop_back"], networks["shop_front"]],
                 [b"volume", b"inspect", b"shop_data"]]
-
-    def read(self, name):
-        with open(self.path_in(name), "rb") as file:
-            return file.read()
 
     def test_writes_the_stack_from_one_command_of_each_kind(self):
         run = self.run_program(["-full", "-s", "shop"], full_scenario("recreate-shop"))
@@ -1051,10 +1048,6 @@ class ContainersTest(CliTest):
             b"  capture_data:\n"
             b"    external: true\n"
             b"    name: capture_data\n")
-
-    def read(self, name):
-        with open(self.path_in(name), "rb") as file:
-            return file.read()
 
     def test_names_ids_and_prefixes_each_count_once(self):
         # By name, by name with "/", by a start of the ID, and capture_link_1 twice.

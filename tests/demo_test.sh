@@ -53,6 +53,21 @@ mkdir "$work/tmp"
 DOCKER_HOST=unix://$work/no-engine.sock DOCKER_CONTEXT='' demo private
 has_line private "Available stacks or Docker Compose projects to export:"
 has_line private "- shop"
+# printed_file PATH: the file PATH as the demo printed it, from the line that names it to the next
+# progress line.
+printed_file() {
+  sed -n "\\|^==> $1:\$|,/^==> /{/^==> /!p}" "$work/private.out"
+}
+
+# has_services FILE WHAT SERVICE...: fails for each SERVICE that FILE (called WHAT) lacks.
+has_services() {
+  local file=$1 what=$2 service
+  shift 2
+  for service in "$@"; do
+    grep -qx "  $service:" "$file" || fail "$what has no service $service"
+  done
+}
+
 # The default export's file, then recreate mode's.
 mapfile -t files < <(sed -n "s/^docker-compose.yml generated successfully for stack 'shop' in \(.*\)$/\1/p" \
   "$work/private.out")
@@ -60,12 +75,8 @@ out=${files[0]:-}
 if [ -z "$out" ]; then
   fail "demo (private) did not export the project"
 else
-  # The file as printed: from the line that names it to the next progress line.
-  sed -n "\\|^==> $out:\$|,/^==> /{/^==> /!p}" "$work/private.out" >"$work/printed.yml"
-  for service in web api db; do
-    grep -qx "  shop_${service}_1:" "$work/printed.yml" ||
-      fail "the printed compose file has no service shop_${service}_1"
-  done
+  printed_file "$out" >"$work/printed.yml"
+  has_services "$work/printed.yml" "the printed compose file" shop_web_1 shop_api_1 shop_db_1
   grep -qx -- "    - SHOP_TITLE=The Corner Shop" "$work/printed.yml" ||
     fail "the printed compose file lacks the environment value with blanks"
   [ "$(head -n 1 "$work/printed.yml")" = services: ] ||
@@ -75,11 +86,8 @@ full=${files[1]:-}
 if [ -z "$full" ]; then
   fail "demo (private) did not export the project with -full"
 else
-  sed -n "\\|^==> $full:\$|,/^==> /{/^==> /!p}" "$work/private.out" >"$work/printed-full.yml"
-  for service in web api db; do
-    grep -qx "  ${service}:" "$work/printed-full.yml" ||
-      fail "recreate mode's printed file has no service $service"
-  done
+  printed_file "$full" >"$work/printed-full.yml"
+  has_services "$work/printed-full.yml" "recreate mode's printed file" web api db
   has_line private "Note: the start order was not recorded by the tool that made this project: add depends_on by hand where a service needs another first"
   grep -qx "==> docker-compose -p shop down, then up -d from $full alone" "$work/private.out" ||
     fail "demo (private) did not bring the project back from recreate mode's file"

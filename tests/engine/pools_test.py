@@ -54,13 +54,7 @@ class NoPinnedSubnet:
                 and ipaddress.ip_network(config["Subnet"]).subnet_of(POOL)]
 
     def test_the_export_pins_no_subnet_of_the_engines_pool(self):
-        self.build_image()
-        self.prepare()
-        self.addCleanup(self.remove_outside)
-        self.addCleanup(self.compose, self.original, "down", "-v", "--remove-orphans",
-                        variables=True, check=False)
-        self.compose(self.original, "up", "-d", variables=True)
-        self.after_up()
+        self.bring_up_original()
         self.assertNotEqual(self.numbered_from_the_pool(), [],
                             "no network of the project was numbered from the engine's pool")
         for path in self.export():

@@ -206,7 +206,8 @@ class RoundTrip(engine_case.EngineCase):
             self.assertEqual(content, first, "exported again through docker %s, from %s"
                              % (" and ".join(v for v, _ in paths), source))
 
-    def test_round_trip(self):
+    def bring_up_original(self):
+        """The sample project up from its own file, taken down again when the test ends."""
         self.build_image()
         self.prepare()
         self.addCleanup(self.remove_outside)
@@ -214,6 +215,9 @@ class RoundTrip(engine_case.EngineCase):
                         variables=True, check=False)
         self.compose(self.original, "up", "-d", variables=True)
         self.after_up()
+
+    def test_round_trip(self):
+        self.bring_up_original()
         self.write_data()
         raw = self.capture()
         before = compose_state.state(raw)
