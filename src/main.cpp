@@ -72,25 +72,6 @@ int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStack
   return 0;
 }
 
-// The containers of the listing that carry neither grouping label.
-std::set<std::string_view> looseContainers(const std::vector<Container>& containers) {
-  std::set<std::string_view> names;
-  for (const Container& container : containers) {
-    bool grouped = false;
-    for (const std::string_view label : {kProjectLabel, kStackNamespaceLabel}) {
-      const auto found = container.Labels.find(label);
-      grouped = grouped || (found != container.Labels.end() && !found->second.empty());
-    }
-    if (!grouped) names.insert(container.Name);
-  }
-  return names;
-}
-
-std::string_view labelOf(const ContainerDetails& container, std::string_view key) {
-  const auto found = container.Labels.find(key);
-  return found == container.Labels.end() ? std::string_view() : std::string_view(found->second);
-}
-
 // The success line: on stdout, or on stderr where the file itself went to stdout (recreate
 // mode's "-o -").
 void reportSuccess(const std::string& line, std::string_view outputFile, bool recreated) {
@@ -126,9 +107,9 @@ int containersMode(const Options& options, const EngineInfo& engine) {
   details.Containers = std::move(named.value().containers);
   details.Engine = engine;
   for (const ContainerDetails& container : details.Containers) {
-    const std::string_view service = labelOf(container, "com.docker.swarm.service.name");
+    const std::string_view service = labelOf(container.Labels, "com.docker.swarm.service.name");
     if (service.empty()) continue;
-    const std::string_view stack = labelOf(container, kStackNamespaceLabel);
+    const std::string_view stack = labelOf(container.Labels, kStackNamespaceLabel);
     return fatal("Container " + container.Name + " is a task of the swarm service " +
                  std::string(service) + ": export its stack with -full -s " +
                  (stack.empty() ? std::string("STACK") : std::string(stack)) +

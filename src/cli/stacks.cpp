@@ -5,15 +5,10 @@ namespace recompose {
 
 namespace {
 
-std::string_view label(const Container& container, std::string_view key) {
-  auto found = container.Labels.find(key);
-  return found == container.Labels.end() ? std::string_view() : std::string_view(found->second);
-}
-
 // The stack namespace label if it is not empty, else the compose project label. Empty: no stack.
 std::string_view stackKey(const Container& container) {
-  std::string_view stackNamespace = label(container, kStackNamespaceLabel);
-  return stackNamespace.empty() ? label(container, kProjectLabel) : stackNamespace;
+  std::string_view stackNamespace = labelOf(container.Labels, kStackNamespaceLabel);
+  return stackNamespace.empty() ? labelOf(container.Labels, kProjectLabel) : stackNamespace;
 }
 
 }  // namespace
@@ -31,10 +26,17 @@ Stacks groupStacks(const std::vector<Container>& containers) {
   return stacks;
 }
 
+std::set<std::string_view> looseContainers(const std::vector<Container>& containers) {
+  std::set<std::string_view> names;
+  for (const Container& container : containers) {
+    if (stackKey(container).empty()) names.insert(container.Name);
+  }
+  return names;
+}
+
 bool isSwarmStack(const ProjectDetails& details) {
   for (const ContainerDetails& container : details.Containers) {
-    const auto found = container.Labels.find(kStackNamespaceLabel);
-    if (found != container.Labels.end() && !found->second.empty()) return true;
+    if (!labelOf(container.Labels, kStackNamespaceLabel).empty()) return true;
   }
   return false;
 }

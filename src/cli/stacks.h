@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ using Stacks = std::map<std::string, std::vector<const Container*>, std::less<>>
 // Groups `containers`, which must outlive the result, by the stack namespace label where it is
 // not empty, else by the compose project label. No entry has an empty key or list.
 Stacks groupStacks(const std::vector<Container>& containers);
+
+// The names of the containers that belong to no stack (neither label set), in byte order: those
+// that -full exports by name. They view `containers`, which must outlive the result.
+std::set<std::string_view> looseContainers(const std::vector<Container>& containers);
 
 // Whether a stack's key came from the swarm stack namespace label: one of its containers is a
 // swarm task. The listing cannot tell: it reads a task's namespace as its compose project, for

@@ -10,15 +10,10 @@
 namespace recompose {
 namespace {
 
-std::string_view labelOf(const ContainerDetails& container, std::string_view key) {
-  const auto found = container.Labels.find(key);
-  return found == container.Labels.end() ? std::string_view() : std::string_view(found->second);
-}
-
 // The container number, or the largest value when it has none: such a container is a replica's
 // representative only when no numbered one exists.
 std::int64_t containerNumber(const ContainerDetails& container) {
-  const std::string_view text = labelOf(container, compose_label::kContainerNumber);
+  const std::string_view text = labelOf(container.Labels, compose_label::kContainerNumber);
   std::int64_t number = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
@@ -54,8 +49,8 @@ ProjectIndex::ProjectIndex(std::string_view stack, const ProjectDetails& details
   for (const bool labelled : {true, false}) {
     if (byName()) break;
     for (const ContainerDetails& container : details.Containers) {
-      if (labelOf(container, compose_label::kOneoff) == "True") continue;
-      const std::string_view service = labelOf(container, compose_label::kService);
+      if (labelOf(container.Labels, compose_label::kOneoff) == "True") continue;
+      const std::string_view service = labelOf(container.Labels, compose_label::kService);
       if (service.empty() == labelled) continue;
       std::string_view key = labelled ? service : std::string_view(container.Name);
       auto found = serviceByKey_.find(key);

@@ -8,14 +8,7 @@
 
 namespace recompose {
 
-namespace {
-
-std::string_view labelOf(const TextMap& labels, std::string_view key) {
-  const auto found = labels.find(key);
-  return found == labels.end() ? std::string_view() : std::string_view(found->second);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string_view withoutNamespace(std::string_view name, std::string_view stack) {
   if (name.size() > stack.size() + 1 && name.starts_with(stack) && name[stack.size()] == '_')

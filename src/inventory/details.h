@@ -19,6 +19,12 @@ namespace recompose {
 // A JSON object of texts. Go's encoder writes object keys in byte order, and so does this map.
 using TextMap = std::map<std::string, std::string, std::less<>>;
 
+// The value of `key` in a map of labels; empty where it is absent, as for an empty label.
+inline std::string_view labelOf(const TextMap& labels, std::string_view key) {
+  const auto found = labels.find(key);
+  return found == labels.end() ? std::string_view() : std::string_view(found->second);
+}
+
 // Config.Healthcheck, also an image's.
 struct HealthConfig {
   std::vector<std::string> Test;  // ["NONE"], ["CMD", ...], ["CMD-SHELL", "..."]; empty: inherit
