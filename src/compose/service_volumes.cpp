@@ -258,14 +258,7 @@ void addVolumes(const ServiceSource& source, MappingBuilder& out) {
 
   std::vector<std::string> from;
   for (const std::string& entry : source.container.VolumesFrom) {
-    std::string_view reference = entry;
-    std::string_view mode;
-    const std::size_t colon = reference.rfind(':');
-    if (colon != std::string_view::npos &&
-        (reference.substr(colon + 1) == "ro" || reference.substr(colon + 1) == "rw")) {
-      mode = reference.substr(colon + 1);
-      reference = reference.substr(0, colon);
-    }
+    const auto [reference, mode] = splitVolumesFrom(entry);
     const std::optional<std::string_view> service = source.index.serviceOf(reference);
     std::string item = service ? std::string(*service) : "container:" + std::string(reference);
     if (mode == "ro") item += ":ro";

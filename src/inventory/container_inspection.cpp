@@ -73,24 +73,6 @@ Result<std::vector<std::optional<ContainerDetails>>> inspectEach(
   return answers;
 }
 
-bool isHexDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-// The container part of a --volumes-from entry, "REFERENCE[:ro|:rw]".
-std::string_view volumesFromReference(std::string_view entry) {
-  const std::size_t colon = entry.rfind(':');
-  if (colon != std::string_view::npos &&
-      (entry.substr(colon + 1) == "ro" || entry.substr(colon + 1) == "rw")) {
-    return entry.substr(0, colon);
-  }
-  return entry;
-}
-
 // Calls `each(reference, replace)` for every container reference of `container` that can name
 // another: its namespace modes and its --volumes-from entries. `replace(name)` puts `name` in the
 // reference's place.
@@ -103,7 +85,7 @@ void forEachReference(ContainerDetails& container, Each each) {
     });
   }
   for (std::string& entry : container.VolumesFrom) {
-    const std::string_view reference = volumesFromReference(entry);
+    const std::string_view reference = splitVolumesFrom(entry).container;
     each(reference, [&entry, size = reference.size()](std::string_view name) {
       entry = std::string(name) + entry.substr(size);
     });
@@ -160,7 +142,7 @@ Result<NamedContainers> inspectNamedContainers(const CommandRunner& run,
       for (const ContainerDetails& other : named.containers) {
         if (namesContainer(other, reference)) return;
       }
-      if (isHexDigits(reference) && outsideSeen.insert(std::string(reference)).second) {
+      if (isLowerHex(reference) && outsideSeen.insert(std::string(reference)).second) {
         outside.emplace_back(reference);
       }
     });

@@ -6,6 +6,7 @@
 // (or as the field's default) unless the field is optional, where it reads as no value.
 // Records compare equal field by field.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -295,14 +296,34 @@ struct VolumeDetails {
   bool operator==(const VolumeDetails&) const = default;
 };
 
-// Whether a volume's name is one the engine made up: 64 lower-case hexadecimal digits. Such a
-// volume is anonymous, and nothing outside its one container names it.
-inline bool isAnonymousVolumeName(std::string_view name) {
-  if (name.size() != 64) return false;
-  for (const char c : name) {
+// Whether `text` is lower-case hexadecimal digits, as the engine writes an ID, and not empty.
+inline bool isLowerHex(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   }
   return true;
+}
+
+// Whether a volume's name is one the engine made up: 64 lower-case hexadecimal digits. Such a
+// volume is anonymous, and nothing outside its one container names it.
+inline bool isAnonymousVolumeName(std::string_view name) {
+  return name.size() == 64 && isLowerHex(name);
+}
+
+// An entry of HostConfig.VolumesFrom, "CONTAINER[:ro|:rw]": the container's reference and the
+// mode, empty where none is written.
+struct VolumesFromEntry {
+  std::string_view container;
+  std::string_view mode;
+};
+inline VolumesFromEntry splitVolumesFrom(std::string_view entry) {
+  const std::size_t colon = entry.rfind(':');
+  if (colon != std::string_view::npos &&
+      (entry.substr(colon + 1) == "ro" || entry.substr(colon + 1) == "rw")) {
+    return {entry.substr(0, colon), entry.substr(colon + 1)};
+  }
+  return {entry, {}};
 }
 
 // One of the engine's default address pools (`docker info`'s DefaultAddressPools): a network
