@@ -111,13 +111,16 @@ std::optional<std::string_view> ProjectIndex::serviceOf(std::string_view referen
   return match;
 }
 
-bool ProjectIndex::isComposeContainerName(std::string_view name, std::string_view service) const {
-  if (byName()) return false;
-  // docker-compose 1.x strips leading "-" and "_" from the project in container names.
+std::array<std::string_view, 2> ProjectIndex::composeProjectNames() const {
   std::string_view stripped = stack_;
   while (!stripped.empty() && (stripped.front() == '-' || stripped.front() == '_'))
     stripped.remove_prefix(1);
-  for (const std::string_view project : {stack_, stripped}) {
+  return {stack_, stripped};
+}
+
+bool ProjectIndex::isComposeContainerName(std::string_view name, std::string_view service) const {
+  if (byName()) return false;
+  for (const std::string_view project : composeProjectNames()) {
     for (const char separator : {'_', '-'}) {
       if (name.size() <= project.size() + service.size() + 2) continue;
       if (!name.starts_with(project) || name[project.size()] != separator) continue;

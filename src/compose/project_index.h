@@ -3,6 +3,7 @@
 // A stack's containers as compose services, and the lookups that the builders share: which
 // service a container reference names, each container's image, the networks and volumes.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -46,6 +47,10 @@ class ProjectIndex {
   // The service of the container that `reference` names (its ID, a unique prefix of the ID, or
   // its name), when that container is one of the services' replicas.
   std::optional<std::string_view> serviceOf(std::string_view reference) const;
+
+  // The project as it begins the names that compose makes for its containers and images: as it
+  // is, and as docker-compose 1.x writes it there, without leading "-" and "_".
+  std::array<std::string_view, 2> composeProjectNames() const;
 
   // Whether `name` is compose's own name for a replica of `service`: PROJECT_SERVICE_N
   // (docker-compose 1.x) or PROJECT-SERVICE-N (compose v2).

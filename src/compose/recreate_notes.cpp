@@ -32,11 +32,7 @@ bool startOrderUnknown(const ProjectIndex& index) {
 bool isComposeBuiltImage(const ProjectIndex& index, std::string_view image,
                          std::string_view service) {
   if (image.ends_with(":latest")) image.remove_suffix(7);
-  // docker-compose 1.x strips leading "-" and "_" from the project in the names it makes.
-  std::string_view stripped = index.stack();
-  while (!stripped.empty() && (stripped.front() == '-' || stripped.front() == '_'))
-    stripped.remove_prefix(1);
-  for (const std::string_view project : {index.stack(), stripped}) {
+  for (const std::string_view project : index.composeProjectNames()) {
     if (image.size() == project.size() + 1 + service.size() && image.starts_with(project) &&
         (image[project.size()] == '_' || image[project.size()] == '-') &&
         image.ends_with(service)) {
