@@ -35,20 +35,36 @@ bool isDigits(std::string_view text) {
 ProjectIndex::ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store,
                            ServiceKeys keys)
     : stack_(stack), details_(details), keys_(keys) {
-  // Container names are unique on a host, and so are these keys.
   if (byName()) {
-    for (const ContainerDetails& container : details.Containers) {
-      if (!serviceByKey_.emplace(container.Name, services_.size()).second) continue;
-      services_.push_back({container.Name, &container, 1});
-      serviceByContainer_.emplace(container.Id, container.Name);
-      serviceByContainer_.emplace(container.Name, container.Name);
-    }
+    addNamedContainers();
+  } else {
+    addComposeServices(store);
   }
+  for (const ImageDetails& image : details.Images)
+    images_.emplace(image.Id, &image);
+  for (const NetworkDetails& network : details.Networks) {
+    networks_.emplace(network.Name, &network);
+    networks_.emplace(network.Id, &network);
+  }
+  for (const VolumeDetails& volume : details.Volumes)
+    volumes_.emplace(volume.Name, &volume);
+}
+
+void ProjectIndex::addNamedContainers() {
+  // Container names are unique on a host, and so are these keys.
+  for (const ContainerDetails& container : details_.Containers) {
+    if (!serviceByKey_.emplace(container.Name, services_.size()).second) continue;
+    services_.push_back({container.Name, &container, 1});
+    serviceByContainer_.emplace(container.Id, container.Name);
+    serviceByContainer_.emplace(container.Name, container.Name);
+  }
+}
+
+void ProjectIndex::addComposeServices(TextStore& store) {
   // Services first, so that a loose container named like one is the one that moves aside.
   std::vector<std::int64_t> numbers;
   for (const bool labelled : {true, false}) {
-    if (byName()) break;
-    for (const ContainerDetails& container : details.Containers) {
+    for (const ContainerDetails& container : details_.Containers) {
       if (labelOf(container.Labels, compose_label::kOneoff) == "True") continue;
       const std::string_view service = labelOf(container.Labels, compose_label::kService);
       if (service.empty() == labelled) continue;
@@ -75,14 +91,6 @@ ProjectIndex::ProjectIndex(std::string_view stack, const ProjectDetails& details
       serviceByContainer_.emplace(container.Name, key);
     }
   }
-  for (const ImageDetails& image : details.Images)
-    images_.emplace(image.Id, &image);
-  for (const NetworkDetails& network : details.Networks) {
-    networks_.emplace(network.Name, &network);
-    networks_.emplace(network.Id, &network);
-  }
-  for (const VolumeDetails& volume : details.Volumes)
-    volumes_.emplace(volume.Name, &volume);
 }
 
 bool ProjectIndex::hasService(std::string_view key) const {

@@ -60,6 +60,11 @@ class ProjectIndex {
   const VolumeDetails* volume(std::string_view name) const;
 
  private:
+  // Each container its own service, under its name.
+  void addNamedContainers();
+  // compose's services by their label, replicas grouped, then the loose containers.
+  void addComposeServices(TextStore& store);
+
   std::string_view stack_;
   const ProjectDetails& details_;
   ServiceKeys keys_;

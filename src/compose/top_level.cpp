@@ -40,11 +40,13 @@ bool isComposeOwn(std::string_view key) {
 TopLevel::TopLevel(const ProjectIndex& index, TextStore& store) : index_(index), store_(store) {
   const ProjectDetails& details = index.details();
   // Containers exported by name belong to no project: whatever they use is external.
+  const auto isProjects = [&index](const TextMap& labels) {
+    return !index.byName() && labelOf(labels, compose_label::kProject) == index.stack();
+  };
   for (const NetworkDetails& network : details.Networks) {
-    if (index.byName()) break;
     const std::string_view key = labelOf(network.Labels, compose_label::kNetwork);
-    if (labelOf(network.Labels, compose_label::kProject) != index.stack() || !isValidKey(key) ||
-        networkKeys_.contains(key) || networkTable_.contains(network.Name)) {
+    if (!isProjects(network.Labels) || !isValidKey(key) || networkKeys_.contains(key) ||
+        networkTable_.contains(network.Name)) {
       continue;
     }
     networkList_.push_back({freeKey(networkKeys_, key), network.Name, &network, nullptr, true});
@@ -52,10 +54,9 @@ TopLevel::TopLevel(const ProjectIndex& index, TextStore& store) : index_(index),
     networkTable_.emplace(network.Id, &networkList_.back());
   }
   for (const VolumeDetails& volume : details.Volumes) {
-    if (index.byName()) break;
     const std::string_view key = labelOf(volume.Labels, compose_label::kVolume);
-    if (labelOf(volume.Labels, compose_label::kProject) != index.stack() || !isValidKey(key) ||
-        volumeKeys_.contains(key) || volumeTable_.contains(volume.Name)) {
+    if (!isProjects(volume.Labels) || !isValidKey(key) || volumeKeys_.contains(key) ||
+        volumeTable_.contains(volume.Name)) {
       continue;
     }
     volumeList_.push_back({freeKey(volumeKeys_, key), volume.Name, nullptr, &volume, true});
