@@ -4,6 +4,7 @@
 file decides is kept, whatever the engine or compose picks afresh on each `up` is dropped.
 
   gather(docker, project)   the raw inspections of the project's containers, networks and volumes
+  gather_containers(docker, references)   the same for containers named by ID or name
   state(raw)                the comparable state of those inspections
   differences(a, b)         one line per place where two states differ
   blind_spots(raw)          the changes to those inspections that the state does not see, of a
@@ -55,16 +56,27 @@ SIZE_UNITS = {"": 1, "k": 1 << 10, "m": 1 << 20, "g": 1 << 30}
 
 def gather(docker, project):
     """The raw inspections. `docker(*args)` runs the client and returns its standard output."""
+    label = "label=%s=%s" % (PROJECT, project)
+    return gather_containers(
+        docker, _lines(docker("ps", "-a", "-q", "--no-trunc", "--filter", label)),
+        _lines(docker("network", "ls", "--filter", label, "--format", "{{.Name}}")),
+        _lines(docker("volume", "ls", "--filter", label, "--format", "{{.Name}}")))
+
+
+def gather_containers(docker, references, networks=(), volumes=()):
+    """The raw inspections of the containers `references` (IDs or names), of the images, networks
+    and volumes they use, and of `networks` and `volumes` beside them."""
     def inspect(kind, names):
         return json.loads(docker(*kind, "inspect", *names)) if names else []
 
-    label = "label=%s=%s" % (PROJECT, project)
-    ids = _lines(docker("ps", "-a", "-q", "--no-trunc", "--filter", label))
-    containers = inspect((), sorted(ids))
-    names = dict(line.split(" ", 1) for line in
-                 _lines(docker("ps", "-a", "--no-trunc", "--format", "{{.ID}} {{.Names}}")))
-    networks = set(_lines(docker("network", "ls", "--filter", label, "--format", "{{.Name}}")))
-    volumes = set(_lines(docker("volume", "ls", "--filter", label, "--format", "{{.Name}}")))
+    containers = inspect((), ["--type", "container", *sorted(references)])
+    # Untruncated, the names of a link's target carry the links' names too ("db,web/alias"): its
+    # own name is the one without "/".
+    names = {}
+    for line in _lines(docker("ps", "-a", "--no-trunc", "--format", "{{.ID}} {{.Names}}")):
+        container_id, all_names = line.split(" ", 1)
+        names[container_id] = next(n for n in all_names.split(",") if "/" not in n)
+    networks, volumes = set(networks), set(volumes)
     for c in containers:
         networks.update((c["NetworkSettings"].get("Networks") or {}).keys())
         volumes.update(m["Name"] for m in c.get("Mounts") or [] if m["Type"] == "volume")

@@ -23,7 +23,7 @@ import os  # noqa: E402
 
 import compose_state  # noqa: E402
 import engine_case  # noqa: E402
-from engine_case import Failed, run  # noqa: E402
+from engine_case import Failed, run, text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
@@ -34,35 +34,6 @@ NETWORK = "byname-net"
 VOLUME = "byname-data"
 # The project that `up` is given: nothing in the file depends on it.
 PROJECT = "anyname"
-
-
-def text(data):
-    return data.decode(errors="replace")
-
-
-def gather(docker, names):
-    """The raw inspections of the containers `names`, as compose_state.gather reads a project's."""
-    containers = json.loads(docker("inspect", "--type", "container", *names))
-    # Untruncated, the names of a link's target carry the links' names too ("db,web/alias"):
-    # its own name is the one without "/".
-    all_names = {}
-    for line in text(docker("ps", "-a", "--no-trunc", "--format",
-                            "{{.ID}} {{.Names}}")).splitlines():
-        if line:
-            container_id, names = line.split(" ", 1)
-            all_names[container_id] = next(n for n in names.split(",") if "/" not in n)
-    networks, volumes = set(), set()
-    for c in containers:
-        networks.update((c["NetworkSettings"].get("Networks") or {}).keys())
-        volumes.update(m["Name"] for m in c.get("Mounts") or [] if m["Type"] == "volume")
-    networks.difference_update(compose_state.BUILTIN_NETWORKS)
-
-    def inspect(kind, items):
-        return json.loads(docker(kind, "inspect", *sorted(items))) if items else []
-    images = {c["Image"] for c in containers}
-    return {"containers": containers, "names": all_names,
-            "images": {i["Id"]: i for i in inspect("image", images)},
-            "networks": inspect("network", networks), "volumes": inspect("volume", volumes)}
 
 
 class ContainersTest(engine_case.EngineCase):
@@ -178,7 +149,7 @@ class ContainersTest(engine_case.EngineCase):
     def test_round_trip(self):
         self.addCleanup(self.remove)
         self.start()
-        raw = gather(self.docker, self.NAMES)
+        raw = compose_state.gather_containers(self.docker, self.NAMES)
         before = compose_state.state(raw)
         self.save("inspected-original.json", raw)
         self.save("state-original.json", before)
@@ -195,7 +166,7 @@ class ContainersTest(engine_case.EngineCase):
         if up.returncode != 0:
             raise Failed("up -d from %s: exit status %d\n%s\nthe file:\n%s"
                          % (path, up.returncode, text(up.stderr), content))
-        after = compose_state.state(gather(self.docker, self.NAMES))
+        after = compose_state.state(compose_state.gather_containers(self.docker, self.NAMES))
         self.save("state-recreated.json", after)
         self.assertEqual(compose_state.differences(before, after), [],
                          "the state differs (before -> after); the file:\n" + content)

@@ -46,6 +46,11 @@ class Failed(AssertionError):
     pass
 
 
+def text(data):
+    """A client's output as text, for messages: bytes that are not UTF-8 replaced."""
+    return data.decode(errors="replace")
+
+
 def run(argv, env, cwd=None, check=True, input=None):
     """Runs a set-up command; on failure, raises with its whole output."""
     process = subprocess.run(argv, env=env, cwd=cwd, input=input, capture_output=True,

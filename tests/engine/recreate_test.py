@@ -29,7 +29,7 @@ import stat  # noqa: E402
 
 import compose_state  # noqa: E402
 import engine_case  # noqa: E402
-from engine_case import Failed, run  # noqa: E402
+from engine_case import Failed, run, text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLES = os.path.join(HERE, "recreate")
@@ -40,10 +40,6 @@ UNSET_VARIABLE = "variable is not set"
 # What recreate mode says after its success line of a project of docker-compose 1.x.
 START_ORDER_NOTE = (b"Note: the start order was not recorded by the tool that made this project: "
                     b"add depends_on by hand where a service needs another first\n")
-
-
-def text(data):
-    return data.decode(errors="replace")
 
 
 class RoundTrip(engine_case.EngineCase):
