@@ -351,7 +351,11 @@ def _changes(raw):
                     yield ("%s.%s = %s" % (section, key, _show(new)),
                            set_in(first, section, key, new))
     yield "a container less", lambda r: r["containers"].pop(kept[-1])
-    yield "a container stopped", set_in(first, "State", "Running", False)
+    # The first container by ID may be one that is stopped (a sample project has one): its state
+    # turns the other way.
+    running = raw["containers"][first]["State"]["Running"]
+    yield ("a container stopped" if running else "a container started",
+           set_in(first, "State", "Running", not running))
     for index in kept:
         c = raw["containers"][index]
         name = _name(c)
