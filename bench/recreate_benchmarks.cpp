@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "compose/recreate_file.h"
 #include "full_json.h"
 #include "inventory/details_decoding.h"
+#include "recreate/recreate_file.h"
 
 namespace recompose::bench {
 

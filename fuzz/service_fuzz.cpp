@@ -10,10 +10,10 @@
 #include <string_view>
 #include <utility>
 
-#include "compose/swarm_file.h"
 #include "fuzz_support.h"
 #include "inventory/engine_info.h"
 #include "inventory/swarm_decoding.h"
+#include "swarm/swarm_file.h"
 
 namespace {
 

@@ -13,10 +13,8 @@
 
 #include "cli/options.h"
 #include "cli/stacks.h"
-#include "compose/compose_export.h"
 #include "compose/generated_file.h"
-#include "compose/recreate_file.h"
-#include "compose/swarm_file.h"
+#include "export/compose_export.h"
 #include "inventory/container_inspection.h"
 #include "inventory/engine_info.h"
 #include "inventory/inventory.h"
@@ -24,6 +22,8 @@
 #include "inventory/swarm_inspection.h"
 #include "platform/console.h"
 #include "platform/process.h"
+#include "recreate/recreate_file.h"
+#include "swarm/swarm_file.h"
 
 namespace recompose {
 namespace {

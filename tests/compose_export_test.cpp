@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/compose_export.h"
+#include "export/compose_export.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

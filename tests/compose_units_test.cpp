@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "compose/service_depends_on.h"
 #include "compose/text_store.h"
 #include "compose/units.h"
+#include "recreate/service_depends_on.h"
 
 namespace recompose {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "compose/compose_labels.h"
-#include "compose/recreate_file.h"
 #include "inventory/container_inspection.h"
+#include "recreate/recreate_file.h"
 #include "scripted_runner.h"
 #include "test_support.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/recreate_file.h"
+#include "recreate/recreate_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

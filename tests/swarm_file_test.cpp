@@ -2,16 +2,16 @@
 // The stack file written from a captured stack's definitions (tests/data/swarm/capture.sh), and the
 // rules that decide each key.
 
-#include "compose/swarm_file.h"
+#include "swarm/swarm_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "compose/swarm_defaults.h"
 #include "inventory/details_decoding.h"
 #include "inventory/swarm_decoding.h"
+#include "swarm/swarm_defaults.h"
 #include "swarm_data.h"
 
 namespace recompose {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "compose/declarations.h"
-#include "compose/swarm_defaults.h"
-#include "compose/swarm_parts.h"
 #include "compose/units.h"
+#include "swarm/swarm_defaults.h"
+#include "swarm/swarm_parts.h"
 
 namespace recompose {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/project_index.h"
+#include "recreate/project_index.h"
 
 #include <charconv>
 #include <limits>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/project_index.h"
+#include "recreate/project_index.h"
 
 namespace recompose {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compose/engine_defaults.h"
-#include "compose/service_parts.h"
+#include "recreate/service_parts.h"
 
 namespace recompose {
 namespace {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/service_depends_on.h"
+#include "recreate/service_depends_on.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
 #include "compose/compose_labels.h"
-#include "compose/service_parts.h"
+#include "recreate/service_parts.h"
 
 namespace recompose {
 namespace {

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// healthcheck: what the container's check changes of its image's.
+// healthcheck: what a check changes of its image's, for both recreate files.
 #include <string>
 #include <vector>
 
 #include "compose/declarations.h"
-#include "compose/service_parts.h"
 #include "compose/units.h"
 
 namespace recompose {
@@ -33,13 +32,6 @@ void addHealthcheckKeys(MappingBuilder& out, const HealthConfig& check, const He
   addDuration(fields, "start_period", check.StartPeriod, image.StartPeriod);
   if (check.Retries > 0 && check.Retries != image.Retries) fields.integer("retries", check.Retries);
   if (!fields.empty()) out.mapping("healthcheck", std::move(fields));
-}
-
-void addHealthcheck(const ServiceSource& source, MappingBuilder& out) {
-  if (!source.container.Healthcheck) return;
-  static const HealthConfig kNone;
-  addHealthcheckKeys(out, *source.container.Healthcheck,
-                     source.image.Healthcheck ? *source.image.Healthcheck : kNone);
 }
 
 }  // namespace recompose

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/top_level.h"
+#include "recreate/top_level.h"
 
 #include <algorithm>
 #include <string>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/swarm_defaults.h"
+#include "swarm/swarm_defaults.h"
 
 #include "compose/engine_defaults.h"
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/swarm_file.h"
+#include "swarm/swarm_file.h"
 
 #include <new>
 #include <utility>
 
 #include "compose/generated_file.h"
-#include "compose/swarm_parts.h"
+#include "swarm/swarm_parts.h"
 
 namespace recompose {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "compose/engine_defaults.h"
-#include "compose/service_parts.h"
 #include "compose/units.h"
+#include "recreate/service_parts.h"
 
 namespace recompose {
 namespace {

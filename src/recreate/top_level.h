@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "compose/project_index.h"
 #include "compose/text_store.h"
+#include "recreate/project_index.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/service_builder.h"
+#include "recreate/service_builder.h"
 
-#include "compose/service_parts.h"
+#include "recreate/service_parts.h"
 
 namespace recompose {
 

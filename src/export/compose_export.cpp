@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/compose_export.h"
+#include "export/compose_export.h"
 
 #include <string>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/recreate_notes.h"
+#include "recreate/recreate_notes.h"
 
 #include <algorithm>
 #include <optional>

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compose/service_parts.h"
+#include "recreate/service_parts.h"
 
 namespace recompose {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "compose/declarations.h"
-#include "compose/service_parts.h"
+#include "recreate/service_parts.h"
 
 namespace recompose {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "compose/compose_labels.h"
 #include "compose/engine_defaults.h"
-#include "compose/service_parts.h"
 #include "compose/units.h"
+#include "recreate/service_parts.h"
 
 namespace recompose {
 namespace {

@@ -4,9 +4,9 @@
 // only where the container differs from its image and from what the engine and compose do
 // unasked.
 
-#include "compose/project_index.h"
 #include "compose/text_store.h"
-#include "compose/top_level.h"
+#include "recreate/project_index.h"
+#include "recreate/top_level.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {

@@ -2,9 +2,9 @@
 // What a swarm stack's services use beside themselves: its networks, volumes, secrets and configs,
 // each declared once, as the stack created it or as external.
 #include "compose/declarations.h"
-#include "compose/swarm_defaults.h"
-#include "compose/swarm_parts.h"
 #include "inventory/inventory.h"
+#include "swarm/swarm_defaults.h"
+#include "swarm/swarm_parts.h"
 
 namespace recompose {
 

@@ -3,8 +3,8 @@
 // The builders of a service's keys, one group of keys each, and what they share.
 
 #include "compose/mapping_builder.h"
-#include "compose/project_index.h"
-#include "compose/top_level.h"
+#include "recreate/project_index.h"
+#include "recreate/top_level.h"
 
 #include <string>
 #include <string_view>

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "compose/recreate_file.h"
+#include "recreate/recreate_file.h"
 
 #include <new>
 #include <string>
 #include <utility>
 
 #include "compose/generated_file.h"
-#include "compose/project_index.h"
-#include "compose/recreate_notes.h"
-#include "compose/service_builder.h"
 #include "compose/text_store.h"
-#include "compose/top_level.h"
+#include "recreate/project_index.h"
+#include "recreate/recreate_notes.h"
+#include "recreate/service_builder.h"
+#include "recreate/top_level.h"
 #include "yaml/yaml_writer.h"
 
 namespace recompose {
