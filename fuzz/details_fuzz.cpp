@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Fuzzes the JSON reader and the decoders of the full inspections on it.
 //
-// The reader is held to nlohmann-json (tests/json_oracle.h): fed the same bytes, both give the
+// The reader is held to nlohmann-json (tests/unit/json_oracle.h): fed the same bytes, both give the
 // same verdict and the same values, but that the reader refuses a value it builds that nests
 // deeper than its bound. Read with a list of members to build, the reader gives the same verdict
 // too: what it does not build it checks as strictly. Every decoder either reads the text or gives

@@ -4,7 +4,7 @@
 # engine: containers with as many settings as a compose file can hold, the images they run, their
 # networks and volumes, and recreate mode's question to the engine (engine-info.json), also of an
 # engine with address pools of its own (engine-pools-info.json). Writes tests/data/engine-*.json.
-# The decoder tests (tests/details_decoding_test.cpp) expect what these files hold, IDs included:
+# The decoder tests (tests/unit/details_decoding_test.cpp) expect what these files hold, IDs included:
 # a new capture means new expectations there.
 # Needs root, docker.io, busybox-static. Usage: tests/data/capture-engine.sh [STATE-DIR]
 set -euo pipefail

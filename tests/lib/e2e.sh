@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # shellcheck shell=bash
 # What the fixtures of the tests against real engines share (tests/lib/engine-fixture,
-# tests/swarm/swarm-fixture). Source it (bash) with E2E_NAME set to the fixture's name ("engine
+# tests/system/swarm/swarm-fixture). Source it (bash) with E2E_NAME set to the fixture's name ("engine
 # fixture"); it gives:
 #
 #   skip REASON              end as skipped, or, under CI=true, as failed: in CI a skip would

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Captures the JSON that the swarm decoder's unit tests read: on a private one-node swarm, the
-# round trip's stack (tests/swarm/recreate.yml) and a minimal one, each service's
+# round trip's stack (tests/system/swarm/recreate.yml) and a minimal one, each service's
 # `docker service inspect` and the `docker network inspect` of the networks they use.
 # Usage (root): tests/data/swarm/capture.sh   — rewrites the .json files beside it.
 set -euo pipefail
@@ -19,7 +19,7 @@ docker network create --driver overlay --attachable shared-net >/dev/null
 printf 'version: "3.8"\nservices:\n  app:\n    image: swarm/busybox:1.36\n' >"$work/minimal.yml"
 export HOME=$work
 docker stack deploy --resolve-image never -c "$work/minimal.yml" minimal >/dev/null
-docker stack deploy --resolve-image never -c "$root/tests/swarm/recreate.yml" full >/dev/null
+docker stack deploy --resolve-image never -c "$root/tests/system/swarm/recreate.yml" full >/dev/null
 for stack in minimal full; do
   mapfile -t ids < <(docker service ls -q --filter "label=com.docker.stack.namespace=$stack")
   docker service inspect "${ids[@]}" >"$here/$stack-services.json"

@@ -51,7 +51,7 @@ def usage(name):
 
 def project_version():
     """The version that CMake's project() gives, which -version prints."""
-    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "CMakeLists.txt")
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
     with open(top, encoding="utf-8") as file:
         return re.search(r"project\(recompose VERSION (\S+)", file.read()).group(1).encode()
 
@@ -75,7 +75,7 @@ def inspect(container_id, env=None, networks=()):
 ANY_INSPECTION = inspect("*", ["A=1"], ["default"])
 
 
-DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 # Recreate mode's one question to the engine (the fake answers it as an engine in no swarm).
 ENGINE_TEMPLATE = (b'{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},'
                    b'"LoggingDriver":{{json .LoggingDriver}},'
@@ -839,7 +839,7 @@ class LookupTest(CliTest):
 # --- Swarm stacks in recreate mode: the manager question, the stacks only a manager lists, and
 # the stack file from the manager's definitions (the fake's swarm block answers them).
 
-SWARM_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "swarm")
+SWARM_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "swarm")
 
 
 def swarm_capture(name):

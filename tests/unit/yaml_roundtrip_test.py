@@ -17,6 +17,7 @@ their own rules here, and any other plain text that PyYAML types is a failure.
 Usage: yaml_roundtrip_test.py DRIVER [--seed N] [--count N]
 """
 import argparse
+import os
 import random
 import re
 import subprocess
@@ -24,7 +25,8 @@ import sys
 
 import yaml
 
-from yaml_rules import RESERVED, is_timestamp, natural_less_bytes
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from yaml_rules import RESERVED, is_timestamp, natural_less_bytes  # noqa: E402
 
 # ---------------------------------------------------------------------------------------------
 # Reading back

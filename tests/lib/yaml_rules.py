@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
 """The YAML rules that the writer binds itself to, written again from their definitions for the
 tests, independently of the C++ code: the reserved words, the calendar of timestamps, and the
-natural key order with its 64-bit wrapping. The engine test's expected files (tests/engine/
-composeyaml.py) and the round-trip test (tests/yaml_roundtrip_test.py) both read them here.
+natural key order with its 64-bit wrapping. The engine test's expected files (tests/system/engine/
+composeyaml.py) and the round-trip test (tests/unit/yaml_roundtrip_test.py) both read them here.
 """
 
 import functools

@@ -4,7 +4,7 @@
 # loader or library, and the files beside it. Without an emulator (a native build) it also runs the
 # program in a root that holds nothing but the program, the static fake docker, the fake's scenario
 # and /dev/null, in both modes, and compares every output byte for byte.
-# Usage: tests/package_tarball_test.sh TARBALL VERSION ARCH FAKE_DOCKER [EMULATOR...]
+# Usage: tests/package/package_tarball_test.sh TARBALL VERSION ARCH FAKE_DOCKER [EMULATOR...]
 set -euo pipefail
 
 tarball=$1
@@ -12,7 +12,7 @@ version=$2
 arch=$3
 fake_docker=$4
 shift 4
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 
 . "$(dirname "$0")/package_lib.sh"
 

@@ -4,9 +4,9 @@
 # compose file holding its services, print recreate mode's file, bring the project back from it
 # and list it again, and leave nothing behind; where an engine answers, it must list that
 # engine's stacks and change nothing there.
-# Usage: tests/demo_test.sh
+# Usage: tests/system/demo_test.sh
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 
 # Skips where no engine can run; in CI a skip would hide that the test never ran.
 skip() {

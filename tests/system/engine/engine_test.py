@@ -29,7 +29,7 @@ import expected  # noqa: E402
 from engine_case import Failed, run  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
+FIXTURE = os.path.join(HERE, "..", "..", "lib", "engine-fixture")
 COMPOSE = "/usr/bin/docker-compose"
 IMAGE = "e2e/busybox:1.36"
 STACKS = ("shop", "edge", "solo")

@@ -4,7 +4,7 @@
 # CHANGELOG.md, LICENSE and THIRD-PARTY-NOTICES, and a program that needs no DLL of the compiler's.
 # Given a configured Windows build folder it builds the archive first. With an emulator command
 # (such as a Wine wrapper) the unpacked program's -h is run as well.
-# Usage: tests/package_zip_test.sh BUILD_DIR|ZIP VERSION CPACK OBJDUMP [EMULATOR...]
+# Usage: tests/package/package_zip_test.sh BUILD_DIR|ZIP VERSION CPACK OBJDUMP [EMULATOR...]
 set -eu
 
 build=$1
@@ -44,7 +44,7 @@ if [ $# -gt 0 ]; then
     { fail "recompose.exe -h wrote no usage line to stderr:"; cat "$work/stderr" >&2; }
 fi
 
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 for file in LICENSE README.md CHANGELOG.md packaging/THIRD-PARTY-NOTICES; do
   cmp -s "$source/$file" "$top/$(basename "$file")" || fail "the archive's $file is not the source's"
 done

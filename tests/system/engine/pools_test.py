@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """Recreate mode on an engine with address pools of its own (the fixture starts it with
-`--default-address-pool base=172.30.0.0/16,size=24`). Each sample project of tests/engine/recreate
+`--default-address-pool base=172.30.0.0/16,size=24`). Each sample project of tests/system/engine/recreate
 comes up as in its round trip (recreate_test.py), its networks that name no subnet numbered from
 that pool; its export through each docker client must pin no subnet of the pool, since the engine
 hands out a block of it again, and docker-compose must accept it.

@@ -4,9 +4,9 @@
 # each artifact's listing and contents (through the package tests), lintian clean on both Debian
 # packages, and the x86-64 static program at work in an empty root. The arm64 programs run under
 # qemu-user; the Windows program is not run here (the Windows build's own tests run it under Wine).
-# Usage: tests/release_test.sh [DIST]   (default dist)
+# Usage: tests/system/release_test.sh [DIST]   (default dist)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 dist=$(realpath "${1:-dist}")
 
 version=$(sed -n 's/^project(recompose VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
@@ -34,9 +34,9 @@ listed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | tr '\n' ' ')
 check "SHA256SUMS" sh -c 'cd "$1" && sha256sum --check --strict SHA256SUMS' sh "$dist"
 
 qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
-check "amd64 package" sh tests/package_test.sh "$dist/recompose_${deb_version}_amd64.deb" \
+check "amd64 package" sh tests/package/package_test.sh "$dist/recompose_${deb_version}_amd64.deb" \
   "$deb_version" amd64
-check "arm64 package" sh tests/package_test.sh "$dist/recompose_${deb_version}_arm64.deb" \
+check "arm64 package" sh tests/package/package_test.sh "$dist/recompose_${deb_version}_arm64.deb" \
   "$deb_version" arm64 cpack "${qemu[@]}"
 # lintian leaves its caches (mldbm-*) in TMPDIR: give it a folder of its own.
 lintian_tmp=$(mktemp -d)
@@ -46,12 +46,12 @@ for arch in amd64 arm64; do
   check "lintian, $arch" env TMPDIR="$lintian_tmp" lintian --fail-on error,warning \
     --display-level '>=warning' "$dist/recompose_${deb_version}_$arch.deb"
 done
-check "x86-64 tarball" bash tests/package_tarball_test.sh \
+check "x86-64 tarball" bash tests/package/package_tarball_test.sh \
   "$dist/recompose-$version-linux-x86_64.tar.gz" "$version" x86_64 build/linux/fake-bin/docker
-check "aarch64 tarball" bash tests/package_tarball_test.sh \
+check "aarch64 tarball" bash tests/package/package_tarball_test.sh \
   "$dist/recompose-$version-linux-aarch64.tar.gz" "$version" aarch64 build/linux/fake-bin/docker \
   "${qemu[@]}"
-check "Windows archive" sh tests/package_zip_test.sh "$dist/recompose-$version-win64.zip" \
+check "Windows archive" sh tests/package/package_zip_test.sh "$dist/recompose-$version-win64.zip" \
   "$version" cmake x86_64-w64-mingw32-objdump
 
 [ "$failures" -eq 0 ] || { echo "$failures release check(s) failed" >&2; exit 1; }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
-"""Recreate mode's round trip on a real engine. For each sample project in tests/engine/recreate:
+"""Recreate mode's round trip on a real engine. For each sample project in tests/system/engine/recreate:
 bring it up with docker-compose from images built offline, write data into its volumes, record its
 state (compose_state.py, which reads docker's inspections alone), export it with
 `recompose -full` through each docker client here, check that docker-compose accepts the file,
@@ -33,7 +33,7 @@ from engine_case import Failed, run, text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLES = os.path.join(HERE, "recreate")
-FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
+FIXTURE = os.path.join(HERE, "..", "..", "lib", "engine-fixture")
 COMPOSE = "/usr/bin/docker-compose"
 # What docker-compose says of a `$` that was not doubled.
 UNSET_VARIABLE = "variable is not set"

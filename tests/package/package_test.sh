@@ -3,7 +3,7 @@
 # Checks what a user gets from the Debian package: the files, the control fields, the copyright
 # and changelog, the program and its manual page. Given a configured build folder it builds the
 # package first; a cross build's program runs under the EMULATOR command.
-# Usage: tests/package_test.sh BUILD_DIR|DEB VERSION ARCH [CPACK [EMULATOR...]]
+# Usage: tests/package/package_test.sh BUILD_DIR|DEB VERSION ARCH [CPACK [EMULATOR...]]
 set -eu
 
 build=$1
@@ -110,7 +110,7 @@ gzip -dc "$doc/changelog.Debian.gz" >"$work/changelog"
 [ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$(field Maintainer)" ] ||
   fail "the changelog's latest entry is not signed by the Maintainer"
 # It tells what CHANGELOG.md tells: the same releases, each with the same items, word for word.
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/../.." && pwd)
 awk '/^## / { version = $2; next }
   /^- / { if (item != "") print item; sub(/^- /, ""); item = version ":" $0; next }
   /^  [^ ]/ && item != "" { sub(/^ +/, ""); item = item " " $0; next }

@@ -26,7 +26,7 @@ import engine_case  # noqa: E402
 from engine_case import Failed, run, text  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
+FIXTURE = os.path.join(HERE, "..", "..", "lib", "engine-fixture")
 IMAGE_CONTEXT = os.path.join(HERE, "recreate", "image")
 COMPOSE = "/usr/bin/docker-compose"
 IMAGE = "byname/app:1"

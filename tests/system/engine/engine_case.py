@@ -17,8 +17,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", folder)
-                for folder in ("", "lib")]
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", folder)
+                for folder in ("cli", "lib")]
 import cli_test  # noqa: E402
 import expected  # noqa: E402
 import test_groups  # noqa: E402

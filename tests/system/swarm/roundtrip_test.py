@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: Apache-2.0
-"""The swarm round trip, on the two-node swarm of the CTest fixture tests/swarm/swarm-fixture:
+"""The swarm round trip, on the two-node swarm of the CTest fixture tests/system/swarm/swarm-fixture:
 a stack that covers every key of the stack file, spread over both nodes by placement
 constraints, exported with -full on the manager, removed, deployed again from the file, and
 compared definition by definition. Run as

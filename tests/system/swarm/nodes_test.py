@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """A swarm stack spread over two nodes, on the two-node swarm of the CTest fixture
-tests/swarm/swarm-fixture: tests/swarm/stack.yml runs on an overlay network with tasks on both
+tests/system/swarm/swarm-fixture: tests/system/swarm/stack.yml runs on an overlay network with tasks on both
 nodes. recompose against each node must list the stack and export exactly the tasks that the
-manager placed on that node, byte for byte what the rules (tests/engine/expected.py) give for
+manager placed on that node, byte for byte what the rules (tests/system/engine/expected.py) give for
 that node's `docker inspect`, and together the two exports must hold every task once.
 
 Usage: nodes_test.py PROGRAM STATE_DIR [unittest options], after
-`tests/swarm/swarm-fixture start STATE_DIR`; CTest's fixture does both (ctest -L swarm).
+`tests/system/swarm/swarm-fixture start STATE_DIR`; CTest's fixture does both (ctest -L swarm).
 SWARM_TEST_KEEP=DIR keeps each node's inspection and the placed, expected and written files in
 DIR.
 """
@@ -21,7 +21,7 @@ import tempfile  # noqa: E402
 import time  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(HERE, ".."), os.path.join(HERE, "..", "engine")]
+sys.path[:0] = [os.path.join(HERE, "..", "..", "cli"), os.path.join(HERE, "..", "engine")]
 import cli_test  # noqa: E402
 import engine_case  # noqa: E402
 import expected  # noqa: E402

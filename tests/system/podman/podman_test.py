@@ -6,7 +6,7 @@ everything to podman as it is: a podman whose ps templates lack .Label refuses t
 template, and the program must then fail cleanly. Then through a second shim that gives podman
 the listing template with `index .Labels` in place of `.Label` (standing in for a podman that has
 .Label): the listing and the exports must be byte for byte what the rules give for `podman
-inspect` (tests/engine/expected.py).
+inspect` (tests/system/engine/expected.py).
 
 Usage: podman_test.py PROGRAM STATE_DIR [unittest options], after
 `tests/lib/engine-fixture start-podman STATE_DIR`; CTest's fixture does both (ctest -L podman).
@@ -30,7 +30,7 @@ import expected  # noqa: E402
 from cli_test import LISTING_TEMPLATE  # noqa: E402
 from engine_case import Failed, run  # noqa: E402
 
-FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
+FIXTURE = os.path.join(HERE, "..", "..", "lib", "engine-fixture")
 COMPOSE = "/usr/bin/podman-compose"
 NETAVARK = "/usr/lib/podman/netavark"
 IMAGE = "e2e/busybox:1.36"
