@@ -53,8 +53,8 @@ GeneratedStack::GeneratedStack(std::size_t services, std::size_t envEntries) {
     container.ID = hexID(index);
     container.Name = serviceName(index, random);
     container.Image = imageName(index);
-    container.Labels = {{std::string(kProjectLabel), std::string(kStackName)},
-                        {std::string(kStackNamespaceLabel), ""}};
+    container.Labels = {{std::string(compose_label::kProject), std::string(kStackName)},
+                        {std::string(stack_label::kNamespace), ""}};
     container.Env =
         recompose::TextList(recompose::bench::envEntries(EnvShape::Mix, envEntries, container.ID));
     container.Networks.assign(kNetworkSamples.begin(), kNetworkSamples.end());

@@ -82,9 +82,9 @@ std::string makeFullInspection(std::size_t count) {
   std::ifstream in(RECOMPOSE_BENCH_DATA "/engine-containers.json", std::ios::binary);
   const std::string captured{std::istreambuf_iterator<char>(in), {}};
   std::vector<std::string_view> elements;
-  json_fields::ArrayReader reader(captured, {});
-  json_fields::Document element;
-  while (reader.next(element) == json_fields::ArrayReader::Next::element)
+  json::ArrayReader reader(captured, {});
+  json::Document element;
+  while (reader.next(element) == json::ArrayReader::Next::element)
     elements.push_back(reader.elementText());
   if (elements.empty()) return {};
   std::string output = "[\n    ";
@@ -114,10 +114,10 @@ BENCHMARK(BM_DecodeContainerDetails)->Arg(1000)->Unit(benchmark::kMillisecond);
 // decoder.
 void BM_ReadFullInspection(benchmark::State& state) {
   const std::string output = makeFullInspection(static_cast<std::size_t>(state.range(0)));
-  json_fields::Document element;
+  json::Document element;
   for (auto _ : state) {
-    json_fields::ArrayReader reader(output, {});
-    while (reader.next(element) == json_fields::ArrayReader::Next::element)
+    json::ArrayReader reader(output, {});
+    while (reader.next(element) == json::ArrayReader::Next::element)
       benchmark::DoNotOptimize(element.nodes.data());
   }
   state.SetItemsProcessed(state.range(0) * state.iterations());

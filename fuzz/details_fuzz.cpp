@@ -50,12 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (disagreement) fuzz::fail(disagreement);
 
   // A few members built, the rest only checked, as the decoders read a container.
-  static constexpr json_fields::Member kInner[] = {{"b"}, {"Networks"}};
-  static constexpr json_fields::Member kKeep[] = {{"a", kInner}, {"Id"}, {"Config"}};
+  static constexpr json::Member kInner[] = {{"b"}, {"Networks"}};
+  static constexpr json::Member kKeep[] = {{"a", kInner}, {"Id"}, {"Config"}};
   const std::optional<Json> parsed = json_oracle::libraryParse(input);
   const json_oracle::ArrayRead kept = json_oracle::readArray(input, kKeep);
   if (parsed && parsed->is_array()) {
-    check(!kept.refusal || *kept.refusal == json_fields::Refusal::too_deep,
+    check(!kept.refusal || *kept.refusal == json::Refusal::too_deep,
           "an array is read, whatever is not built");
     if (!kept.refusal) check(kept.elements.size() == parsed->size(), "every element is read");
   } else {

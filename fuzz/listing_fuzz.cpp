@@ -76,8 +76,8 @@ void checkLine(std::string_view line) {
   check(record->ID == field(0) && record->Name == field(1) && record->Image == field(2),
         "ID, name and image are fields 1 to 3");
   check(record->Labels.size() == 2 &&
-            record->Labels.at(std::string(recompose::kProjectLabel)) == field(3) &&
-            record->Labels.at(std::string(recompose::kStackNamespaceLabel)) == field(4),
+            record->Labels.at(std::string(recompose::compose_label::kProject)) == field(3) &&
+            record->Labels.at(std::string(recompose::stack_label::kNamespace)) == field(4),
         "the two labels are fields 4 and 5");
   check(record->Env.empty() && record->Networks.empty(), "a listed record has no inspection yet");
 }

@@ -107,9 +107,9 @@ int containersMode(const Options& options, const EngineInfo& engine) {
   details.Containers = std::move(named.value().containers);
   details.Engine = engine;
   for (const ContainerDetails& container : details.Containers) {
-    const std::string_view service = labelOf(container.Labels, "com.docker.swarm.service.name");
+    const std::string_view service = labelOf(container.Labels, swarm_label::kServiceName);
     if (service.empty()) continue;
-    const std::string_view stack = labelOf(container.Labels, kStackNamespaceLabel);
+    const std::string_view stack = labelOf(container.Labels, stack_label::kNamespace);
     return fatal("Container " + container.Name + " is a task of the swarm service " +
                  std::string(service) + ": export its stack with -full -s " +
                  (stack.empty() ? std::string("STACK") : std::string(stack)) +
@@ -167,9 +167,9 @@ int recreateMode(std::string_view stackName, std::span<const Container* const> c
                  " is a swarm stack: export it with -full on a manager node");
   }
   std::vector<std::string> notes;
-  const int status =
-      reportExport(stackName, exportRecreatedStack(stackName, details.value(), outputFile, &notes),
-                   outputFile, true);
+  const int status = reportExport(
+      stackName, exportRecreatedProject(stackName, details.value(), outputFile, &notes), outputFile,
+      true);
   reportNotes(notes);
   return status;
 }

@@ -7,8 +7,9 @@ namespace {
 
 // The stack namespace label if it is not empty, else the compose project label. Empty: no stack.
 std::string_view stackKey(const Container& container) {
-  std::string_view stackNamespace = labelOf(container.Labels, kStackNamespaceLabel);
-  return stackNamespace.empty() ? labelOf(container.Labels, kProjectLabel) : stackNamespace;
+  std::string_view stackNamespace = labelOf(container.Labels, stack_label::kNamespace);
+  return stackNamespace.empty() ? labelOf(container.Labels, compose_label::kProject)
+                                : stackNamespace;
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ std::set<std::string_view> looseContainers(const std::vector<Container>& contain
 
 bool isSwarmStack(const ProjectDetails& details) {
   for (const ContainerDetails& container : details.Containers) {
-    if (!labelOf(container.Labels, kStackNamespaceLabel).empty()) return true;
+    if (!labelOf(container.Labels, stack_label::kNamespace).empty()) return true;
   }
   return false;
 }

@@ -12,7 +12,7 @@ namespace recompose {
 
 namespace {
 
-using json_fields::Fields;
+using json::Fields;
 
 void decodeConfig(const Fields& config, ContainerDetails& c) {
   config.text("Hostname", c.Hostname);
@@ -191,11 +191,11 @@ void decodeContainer(const Fields& element, ContainerDetails& c) {
 // The members that decodeContainer reads, the only ones built: the rest (State beside Running,
 // GraphDriver, the paths of the files the engine keeps, NetworkSettings beside its Networks, ...)
 // is some 40% of the text, only checked. A member read but missing here is a fault on every
-// container decoded (json_fields::Fields), so that no decoding test passes with the list behind
+// container decoded (json::Fields), so that no decoding test passes with the list behind
 // the decoder.
-constexpr json_fields::Member kState[] = {{"Running"}};
-constexpr json_fields::Member kNetworkSettings[] = {{"Networks"}};
-constexpr json_fields::Member kContainerMembers[] = {
+constexpr json::Member kState[] = {{"Running"}};
+constexpr json::Member kNetworkSettings[] = {{"Networks"}};
+constexpr json::Member kContainerMembers[] = {
     {"Id"},         {"Name"},   {"Image"},         {"Config"},
     {"HostConfig"}, {"Mounts"}, {"State", kState}, {"NetworkSettings", kNetworkSettings}};
 
@@ -203,8 +203,8 @@ constexpr json_fields::Member kContainerMembers[] = {
 
 Result<std::vector<ContainerDetails>> decodeContainerDetails(std::string_view output,
                                                              std::size_t first) {
-  return json_fields::decodeArray<ContainerDetails>("docker inspect", "container", output, first,
-                                                    decodeContainer, kContainerMembers);
+  return json::decodeArray<ContainerDetails>("docker inspect", "container", output, first,
+                                             decodeContainer, kContainerMembers);
 }
 
 }  // namespace recompose

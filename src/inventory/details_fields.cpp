@@ -6,8 +6,8 @@
 
 namespace recompose {
 
-using json_fields::Fields;
-using json_fields::Node;
+using json::Fields;
+using json::Node;
 
 void readWords(const Fields& object, std::string_view key,
                std::optional<std::vector<std::string>>& out) {

@@ -16,14 +16,14 @@ namespace recompose {
 // A command's words: an array of texts, or, as podman 4 gives an entrypoint, one text of the words
 // joined by blanks, which reads back as the list it was unless a word held a blank. An empty text
 // is no command.
-void readWords(const json_fields::Fields& object, std::string_view key,
+void readWords(const json::Fields& object, std::string_view key,
                std::optional<std::vector<std::string>>& out);
 // A signal by name, or by number as podman gives it, then written in decimal.
-void readSignal(const json_fields::Fields& object, std::string_view key, std::string& out);
-void readHealthcheck(const json_fields::Fields& object, std::string_view key,
+void readSignal(const json::Fields& object, std::string_view key, std::string& out);
+void readHealthcheck(const json::Fields& object, std::string_view key,
                      std::optional<HealthConfig>& out);
 // One mount as it was asked for: an entry of HostConfig.Mounts or of a service's
 // ContainerSpec.Mounts, which the engine keeps in the same layout.
-void decodeMountRequest(const json_fields::Fields& item, MountRequest& mount);
+void decodeMountRequest(const json::Fields& item, MountRequest& mount);
 
 }  // namespace recompose

@@ -20,18 +20,17 @@ constexpr std::string_view kTemplate =
 
 Result<EngineInfo> decodeEngineInfo(std::string_view output) {
   constexpr std::string_view kCommand = "docker info";
-  json_fields::Document document;
-  if (Status read = json_fields::readOutput(kCommand, output, document); !read.ok())
-    return read.error();
-  if (document.nodes[0].type != json_fields::Node::Type::object)
+  json::Document document;
+  if (Status read = json::readOutput(kCommand, output, document); !read.ok()) return read.error();
+  if (document.nodes[0].type != json::Node::Type::object)
     return errorIn(kCommand, "output is not an object");
-  json_fields::Fault fault;
-  const json_fields::Fields info(document, fault);
+  json::Fault fault;
+  const json::Fields info(document, fault);
   EngineInfo engine;
-  const json_fields::Fields swarm = info.object("Swarm");
+  const json::Fields swarm = info.object("Swarm");
   swarm.boolean("ControlAvailable", engine.SwarmManager);
   info.text("LoggingDriver", engine.DefaultLogDriver);
-  info.objects("DefaultAddressPools", [&](const json_fields::Fields& item) {
+  info.objects("DefaultAddressPools", [&](const json::Fields& item) {
     AddressPool& pool = engine.DefaultAddressPools.emplace_back();
     item.text("Base", pool.Base);
     item.integer("Size", pool.Size);

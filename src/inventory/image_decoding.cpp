@@ -8,7 +8,7 @@ namespace recompose {
 
 namespace {
 
-using json_fields::Fields;
+using json::Fields;
 
 void decodeImage(const Fields& element, ImageDetails& image) {
   element.text("Id", image.Id);
@@ -27,13 +27,13 @@ void decodeImage(const Fields& element, ImageDetails& image) {
 
 // The members that decodeImage reads: not the ContainerConfig, layers and storage paths that
 // make up most of the text.
-constexpr json_fields::Member kImageMembers[] = {{"Id"}, {"Config"}};
+constexpr json::Member kImageMembers[] = {{"Id"}, {"Config"}};
 
 }  // namespace
 
 Result<std::vector<ImageDetails>> decodeImageDetails(std::string_view output, std::size_t first) {
-  return json_fields::decodeArray<ImageDetails>("docker image inspect", "image", output, first,
-                                                decodeImage, kImageMembers);
+  return json::decodeArray<ImageDetails>("docker image inspect", "image", output, first,
+                                         decodeImage, kImageMembers);
 }
 
 }  // namespace recompose

@@ -81,7 +81,7 @@ std::optional<Inspection> decodePlain(std::string_view output) {
 
 namespace {
 
-using json_fields::Node;
+using json::Node;
 
 // The faults of the shape, where a value stands: the whole output, the environment (the top
 // array's first element), one of its entries, a network name (a later element).
@@ -91,7 +91,7 @@ constexpr const char* kNotAnEntry = "environment entry is not a string";
 constexpr const char* kNotANetwork = "network name is not a string";
 
 // Element `index` of the top array into the inspection, or the fault of its shape.
-const char* take(const json_fields::Document& element, std::size_t index, Inspection& inspection) {
+const char* take(const json::Document& element, std::size_t index, Inspection& inspection) {
   const std::vector<Node>& nodes = element.nodes;
   const Node& root = nodes[0];
   if (index > 0) {
@@ -118,22 +118,22 @@ Result<Inspection> decodeAny(std::string_view containerID, std::string_view outp
   const char* fault = nullptr;
   // Anything nested in the environment's entries or the network names is wrong whatever it holds,
   // and is only checked: any depth is read as JSON, as the client may print it.
-  json_fields::ArrayReader reader(output, {}, 2);
-  json_fields::Document element;
+  json::ArrayReader reader(output, {}, 2);
+  json::Document element;
   for (std::size_t index = 0;; ++index) {
-    const json_fields::ArrayReader::Next next = reader.next(element);
-    if (next == json_fields::ArrayReader::Next::element) {
+    const json::ArrayReader::Next next = reader.next(element);
+    if (next == json::ArrayReader::Next::element) {
       if (!fault) fault = take(element, index, inspection);
       continue;
     }
-    if (next == json_fields::ArrayReader::Next::end) {
+    if (next == json::ArrayReader::Next::end) {
       if (index == 0 && !fault) fault = kNotTheLayout;
       break;
     }
-    if (reader.refusal() != json_fields::Refusal::not_array) return notJson();
+    if (reader.refusal() != json::Refusal::not_array) return notJson();
     // Another JSON value than an array, or no JSON at all.
-    json_fields::Refusal refusal = json_fields::Refusal::not_json;
-    if (!json_fields::readValue(output, element, refusal, 0)) return notJson();
+    json::Refusal refusal = json::Refusal::not_json;
+    if (!json::readValue(output, element, refusal, 0)) return notJson();
     fault = kNotTheLayout;
     break;
   }

@@ -11,11 +11,9 @@
 #include "base/error.h"
 #include "base/text_list.h"
 #include "inventory/inspection.h"
+#include "inventory/labels.h"
 
 namespace recompose {
-
-inline constexpr std::string_view kProjectLabel = "com.docker.compose.project";
-inline constexpr std::string_view kStackNamespaceLabel = "com.docker.stack.namespace";
 
 // The client that every listing and inspection runs, by its bare name on the search path.
 inline constexpr std::string_view kClientProgram = "docker";

@@ -103,8 +103,8 @@ std::optional<Container> parseListingLine(std::string_view line) {
   container.ID = fields[0];
   container.Name = fields[1];
   container.Image = fields[2];
-  container.Labels.emplace(kProjectLabel, fields[3]);
-  container.Labels.emplace(kStackNamespaceLabel, fields[4]);
+  container.Labels.emplace(compose_label::kProject, fields[3]);
+  container.Labels.emplace(stack_label::kNamespace, fields[4]);
   return container;
 }
 

@@ -9,7 +9,7 @@ namespace recompose {
 
 namespace {
 
-using json_fields::Fields;
+using json::Fields;
 
 void decodeEngineNetwork(const Fields& element, NetworkDetails& network) {
   element.text("Id", network.Id);
@@ -66,8 +66,8 @@ void decodeNetwork(const Fields& element, NetworkDetails& network) {
 
 Result<std::vector<NetworkDetails>> decodeNetworkDetails(std::string_view output,
                                                          std::size_t first) {
-  return json_fields::decodeArray<NetworkDetails>("docker network inspect", "network", output,
-                                                  first, decodeNetwork);
+  return json::decodeArray<NetworkDetails>("docker network inspect", "network", output, first,
+                                           decodeNetwork);
 }
 
 }  // namespace recompose

@@ -9,7 +9,7 @@ namespace recompose {
 
 namespace {
 
-using json_fields::Fields;
+using json::Fields;
 
 void decodeResources(const Fields& resources, ServiceResources& out) {
   resources.integer("NanoCPUs", out.NanoCPUs);
@@ -128,8 +128,8 @@ void decodeService(const Fields& element, ServiceDetails& service) {
 
 Result<std::vector<ServiceDetails>> decodeServiceDetails(std::string_view output,
                                                          std::size_t first) {
-  return json_fields::decodeArray<ServiceDetails>("docker service inspect", "service", output,
-                                                  first, decodeService);
+  return json::decodeArray<ServiceDetails>("docker service inspect", "service", output, first,
+                                           decodeService);
 }
 
 }  // namespace recompose

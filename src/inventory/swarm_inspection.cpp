@@ -38,7 +38,7 @@ Result<SwarmStackDetails> inspectSwarmStack(const CommandRunner& run, std::strin
   constexpr std::string_view kList = "docker service ls";
   std::string out;
   const std::string filter =
-      "label=" + std::string(kStackNamespaceLabel) + "=" + std::string(stack);
+      "label=" + std::string(stack_label::kNamespace) + "=" + std::string(stack);
   if (Status ran = run(kClientProgram, {"service", "ls", "--filter", filter, "-q"}, out); !ran.ok())
     return errorIn(kList, ran.error().message);
   Result<std::vector<std::string>> ids = outputLines(kList, out);

@@ -8,7 +8,7 @@ namespace recompose {
 
 namespace {
 
-using json_fields::Fields;
+using json::Fields;
 
 void decodeVolume(const Fields& element, VolumeDetails& volume) {
   element.text("Name", volume.Name);
@@ -21,8 +21,8 @@ void decodeVolume(const Fields& element, VolumeDetails& volume) {
 }  // namespace
 
 Result<std::vector<VolumeDetails>> decodeVolumeDetails(std::string_view output, std::size_t first) {
-  return json_fields::decodeArray<VolumeDetails>("docker volume inspect", "volume", output, first,
-                                                 decodeVolume);
+  return json::decodeArray<VolumeDetails>("docker volume inspect", "volume", output, first,
+                                          decodeVolume);
 }
 
 }  // namespace recompose

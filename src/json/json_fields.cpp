@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace recompose::json_fields {
+namespace recompose::json {
 
 const Node* Fields::lookup(std::string_view key) const {
   if (object_ == kNone) return nullptr;
@@ -239,4 +239,4 @@ Error elementError(std::string_view command, std::string_view noun, std::size_t 
   return errorIn(std::string(command) + ": " + where, reason);
 }
 
-}  // namespace recompose::json_fields
+}  // namespace recompose::json

@@ -18,7 +18,7 @@
 #include "base/error.h"
 #include "json/json_reader.h"
 
-namespace recompose::json_fields {
+namespace recompose::json {
 
 // The first wrong value met in one element: its path and what is wrong with it,
 // "HostConfig.Ulimits[1].Soft is not a number".
@@ -192,4 +192,4 @@ Result<std::vector<Record>> decodeArray(std::string_view command, std::string_vi
   }
 }
 
-}  // namespace recompose::json_fields
+}  // namespace recompose::json

@@ -13,7 +13,7 @@
 
 #include "base/utf8.h"
 
-namespace recompose::json_fields {
+namespace recompose::json {
 
 namespace {
 
@@ -577,4 +577,4 @@ bool readValue(std::string_view text, Document& document, Refusal& refusal,
   return read;
 }
 
-}  // namespace recompose::json_fields
+}  // namespace recompose::json

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace recompose::json_fields {
+namespace recompose::json {
 
 // Far deeper than anything a client prints (a container's inspection nests 6 levels), shallow
 // enough for the reader's calls to fit any thread's stack.
@@ -156,4 +156,4 @@ class ArrayReader {
 bool readValue(std::string_view text, Document& document, Refusal& refusal,
                std::size_t buildDepth = static_cast<std::size_t>(-1));
 
-}  // namespace recompose::json_fields
+}  // namespace recompose::json

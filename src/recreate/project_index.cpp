@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "compose/compose_labels.h"
+#include "inventory/labels.h"
 
 namespace recompose {
 namespace {
@@ -32,9 +32,9 @@ bool isDigits(std::string_view text) {
 
 }  // namespace
 
-ProjectIndex::ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store,
-                           ServiceKeys keys)
-    : stack_(stack), details_(details), keys_(keys) {
+ProjectIndex::ProjectIndex(std::string_view project, const ProjectDetails& details,
+                           TextStore& store, ServiceKeys keys)
+    : project_(project), details_(details), keys_(keys) {
   if (byName()) {
     addNamedContainers();
   } else {
@@ -120,10 +120,10 @@ std::optional<std::string_view> ProjectIndex::serviceOf(std::string_view referen
 }
 
 std::array<std::string_view, 2> ProjectIndex::composeProjectNames() const {
-  std::string_view stripped = stack_;
+  std::string_view stripped = project_;
   while (!stripped.empty() && (stripped.front() == '-' || stripped.front() == '_'))
     stripped.remove_prefix(1);
-  return {stack_, stripped};
+  return {project_, stripped};
 }
 
 bool ProjectIndex::isComposeContainerName(std::string_view name, std::string_view service) const {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// A stack's containers as compose services, and the lookups that the builders share: which
-// service a container reference names, each container's image, the networks and volumes.
+// A compose project's containers, or containers named by hand, as compose services, and the
+// lookups that the builders share: which service a container reference names, each container's
+// image, the networks and volumes.
 
 #include <array>
 #include <cstdint>
@@ -29,10 +30,10 @@ class ProjectIndex {
  public:
   // Views `details`, which must outlive it. Containers of `docker-compose run` are left out, unless
   // every container is its own service, keyed by its name.
-  ProjectIndex(std::string_view stack, const ProjectDetails& details, TextStore& store,
+  ProjectIndex(std::string_view project, const ProjectDetails& details, TextStore& store,
                ServiceKeys keys = ServiceKeys::ComposeService);
 
-  std::string_view stack() const { return stack_; }
+  std::string_view project() const { return project_; }
   // Containers exported by name: no project of their own, so no resource is the project's and
   // nothing of compose's own naming applies.
   bool byName() const { return keys_ == ServiceKeys::ContainerName; }
@@ -65,7 +66,7 @@ class ProjectIndex {
   // compose's services by their label, replicas grouped, then the loose containers.
   void addComposeServices(TextStore& store);
 
-  std::string_view stack_;
+  std::string_view project_;
   const ProjectDetails& details_;
   ServiceKeys keys_;
   std::vector<ServiceGroup> services_;

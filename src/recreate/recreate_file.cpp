@@ -73,8 +73,8 @@ Result<std::string> recreateComposeText(std::string_view stack, const ProjectDet
   return std::move(file.value().text);
 }
 
-Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
-                            std::string_view outputFile, std::vector<std::string>* notes) {
+Status exportRecreatedProject(std::string_view stack, const ProjectDetails& details,
+                              std::string_view outputFile, std::vector<std::string>* notes) {
   return writeRecreated("stack " + std::string(stack), recreateCompose(stack, details), outputFile,
                         notes);
 }

@@ -30,10 +30,11 @@ Result<RecreatedFile> containersCompose(const ProjectDetails& details);
 // Writes recreateCompose's text to `outputFile` at once, or to standard output for "-"
 // (writeRecreatedFile), and hands back the notes in `notes` when not null; errors are worded as
 // exportStackToComposeFile's.
-Status exportRecreatedStack(std::string_view stack, const ProjectDetails& details,
-                            std::string_view outputFile, std::vector<std::string>* notes = nullptr);
+Status exportRecreatedProject(std::string_view stack, const ProjectDetails& details,
+                              std::string_view outputFile,
+                              std::vector<std::string>* notes = nullptr);
 
-// Writes containersCompose's text as exportRecreatedStack writes a stack's.
+// Writes containersCompose's text as exportRecreatedProject writes a stack's.
 Status exportContainers(const ProjectDetails& details, std::string_view outputFile,
                         std::vector<std::string>* notes = nullptr);
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "compose/compose_labels.h"
+#include "inventory/labels.h"
 
 namespace recompose {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "compose/compose_labels.h"
+#include "inventory/labels.h"
 #include "recreate/service_parts.h"
 
 namespace recompose {

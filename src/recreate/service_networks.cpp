@@ -94,7 +94,7 @@ void addNetworks(const ServiceSource& source, MappingBuilder& out) {
 bool isAutomaticLinkAlias(const ServiceSource& source, std::string_view target,
                           std::string_view alias) {
   if (alias == target) return true;
-  std::string_view project = source.index.stack();
+  std::string_view project = source.index.project();
   while (!project.empty() && (project.front() == '-' || project.front() == '_'))
     project.remove_prefix(1);
   return target.size() == project.size() + 1 + alias.size() && target.starts_with(project) &&

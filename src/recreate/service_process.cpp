@@ -7,9 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "compose/compose_labels.h"
 #include "compose/engine_defaults.h"
 #include "compose/units.h"
+#include "inventory/labels.h"
 #include "recreate/service_parts.h"
 
 namespace recompose {

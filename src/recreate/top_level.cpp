@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "compose/compose_labels.h"
 #include "compose/declarations.h"
 #include "compose/engine_defaults.h"
 #include "compose/mapping_builder.h"
+#include "inventory/labels.h"
 
 namespace recompose {
 namespace {
@@ -41,7 +41,7 @@ TopLevel::TopLevel(const ProjectIndex& index, TextStore& store) : index_(index),
   const ProjectDetails& details = index.details();
   // Containers exported by name belong to no project: whatever they use is external.
   const auto isProjects = [&index](const TextMap& labels) {
-    return !index.byName() && labelOf(labels, compose_label::kProject) == index.stack();
+    return !index.byName() && labelOf(labels, compose_label::kProject) == index.project();
   };
   for (const NetworkDetails& network : details.Networks) {
     const std::string_view key = labelOf(network.Labels, compose_label::kNetwork);
@@ -168,7 +168,7 @@ YamlMapping TopLevel::declare(std::deque<Resource>& resources, bool networks) {
 YamlMapping TopLevel::networkSettings(const Resource& resource) {
   const NetworkDetails& network = *resource.network;
   MappingBuilder out(store_);
-  if (network.Name != std::string(index_.stack()) + "_" + std::string(resource.key)) {
+  if (network.Name != std::string(index_.project()) + "_" + std::string(resource.key)) {
     out.text("name", network.Name);
   }
   if (!network.Driver.empty() && network.Driver != "bridge") out.text("driver", network.Driver);
@@ -181,7 +181,7 @@ YamlMapping TopLevel::networkSettings(const Resource& resource) {
   if (network.EnableIPv6) out.boolean("enable_ipv6", true);
   // docker-compose 1.x makes every network attachable; compose v2 makes none so unasked.
   const bool attachableByDefault =
-      !labelOf(network.Labels, "com.docker.compose.version").starts_with("2");
+      !labelOf(network.Labels, compose_label::kVersion).starts_with("2");
   if (network.Attachable != attachableByDefault) out.boolean("attachable", network.Attachable);
   keptLabels(out, network.Labels, isComposeOwn);
   return out.take();
@@ -191,7 +191,7 @@ YamlMapping TopLevel::volumeSettings(const Resource& resource) {
   const VolumeDetails& volume = *resource.volume;
   MappingBuilder out(store_);
   // docker-compose 1.x strips leading "-" and "_" from the project in volume names.
-  std::string_view project = index_.stack();
+  std::string_view project = index_.project();
   while (!project.empty() && (project.front() == '-' || project.front() == '_'))
     project.remove_prefix(1);
   if (volume.Name != std::string(project) + "_" + std::string(resource.key)) {

@@ -3,7 +3,7 @@
 
 #include "compose/engine_defaults.h"
 
-namespace recompose::stack_default {
+namespace recompose::swarm_default {
 
 bool isAssignedPool(const IpamPool& pool) {
   if (!pool.IPRange.empty() || !pool.AuxiliaryAddresses.empty()) return false;
@@ -13,4 +13,4 @@ bool isAssignedPool(const IpamPool& pool) {
          (subnet->address & 0xFF) == 0 && engine_default::isFirstAddress(pool.Subnet, pool.Gateway);
 }
 
-}  // namespace recompose::stack_default
+}  // namespace recompose::swarm_default

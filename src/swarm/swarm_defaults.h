@@ -10,7 +10,7 @@
 
 #include "inventory/details.h"
 
-namespace recompose::stack_default {
+namespace recompose::swarm_default {
 
 inline constexpr std::int64_t kSecond = 1'000'000'000;
 
@@ -49,4 +49,4 @@ inline constexpr std::string_view kNetworkDriver = "overlay";
 // the next deploy then takes a free pool of its own.
 bool isAssignedPool(const IpamPool& pool);
 
-}  // namespace recompose::stack_default
+}  // namespace recompose::swarm_default

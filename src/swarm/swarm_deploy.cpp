@@ -14,8 +14,6 @@ namespace recompose {
 
 namespace {
 
-namespace defaults = stack_default;
-
 void addPlacement(const ServiceDetails& service, MappingBuilder& out) {
   MappingBuilder placement(out.store());
   if (!service.Constraints.empty()) placement.list("constraints", service.Constraints);
@@ -46,13 +44,13 @@ void addResources(std::string_view key, const ServiceResources& resources, Mappi
 
 void addRestartPolicy(const ServiceRestartPolicy& policy, MappingBuilder& out) {
   MappingBuilder entry(out.store());
-  if (!policy.Condition.empty() && policy.Condition != defaults::kRestartCondition)
+  if (!policy.Condition.empty() && policy.Condition != swarm_default::kRestartCondition)
     entry.text("condition", policy.Condition);
-  if (policy.Delay && *policy.Delay != defaults::kRestartDelay)
+  if (policy.Delay && *policy.Delay != swarm_default::kRestartDelay)
     entry.madeText("delay", composeDuration(*policy.Delay));
-  if (policy.MaxAttempts && *policy.MaxAttempts != defaults::kRestartMaxAttempts)
+  if (policy.MaxAttempts && *policy.MaxAttempts != swarm_default::kRestartMaxAttempts)
     entry.integer("max_attempts", *policy.MaxAttempts);
-  if (policy.Window && *policy.Window != defaults::kRestartWindow)
+  if (policy.Window && *policy.Window != swarm_default::kRestartWindow)
     entry.madeText("window", composeDuration(*policy.Window));
   if (!entry.empty()) out.mapping("restart_policy", std::move(entry));
 }
@@ -66,18 +64,18 @@ std::string ratioText(double ratio) {
 
 void addUpdateConfig(std::string_view key, const ServiceUpdateConfig& config, MappingBuilder& out) {
   MappingBuilder entry(out.store());
-  if (config.Parallelism != defaults::kUpdateParallelism)
+  if (config.Parallelism != swarm_default::kUpdateParallelism)
     entry.integer("parallelism", config.Parallelism);
-  if (config.Delay != defaults::kUpdateDelay)
+  if (config.Delay != swarm_default::kUpdateDelay)
     entry.madeText("delay", composeDuration(config.Delay));
-  if (!config.FailureAction.empty() && config.FailureAction != defaults::kUpdateFailureAction)
+  if (!config.FailureAction.empty() && config.FailureAction != swarm_default::kUpdateFailureAction)
     entry.text("failure_action", config.FailureAction);
-  if (config.Monitor != defaults::kUpdateMonitor)
+  if (config.Monitor != swarm_default::kUpdateMonitor)
     entry.madeText("monitor", composeDuration(config.Monitor));
-  if (config.MaxFailureRatio != defaults::kUpdateMaxFailureRatio)
+  if (config.MaxFailureRatio != swarm_default::kUpdateMaxFailureRatio)
     entry.node("max_failure_ratio",
                {YamlNumber{entry.store().made(ratioText(config.MaxFailureRatio))}});
-  if (!config.Order.empty() && config.Order != defaults::kUpdateOrder)
+  if (!config.Order.empty() && config.Order != swarm_default::kUpdateOrder)
     entry.text("order", config.Order);
   if (!entry.empty()) out.mapping(key, std::move(entry));
 }
@@ -88,7 +86,7 @@ void addDeployKeys(const ServiceDetails& service, MappingBuilder& out) {
   MappingBuilder deploy(out.store());
   if (service.Global) {
     deploy.text("mode", "global");
-  } else if (service.Replicas != defaults::kReplicas) {
+  } else if (service.Replicas != swarm_default::kReplicas) {
     deploy.integer("replicas", service.Replicas);
   }
   keptLabels(deploy, service.Labels, isStackLabel);
@@ -100,7 +98,7 @@ void addDeployKeys(const ServiceDetails& service, MappingBuilder& out) {
   addRestartPolicy(service.RestartPolicy, deploy);
   addUpdateConfig("update_config", service.UpdateConfig, deploy);
   addUpdateConfig("rollback_config", service.RollbackConfig, deploy);
-  if (!service.EndpointMode.empty() && service.EndpointMode != defaults::kEndpointMode)
+  if (!service.EndpointMode.empty() && service.EndpointMode != swarm_default::kEndpointMode)
     deploy.text("endpoint_mode", service.EndpointMode);
   if (!deploy.empty()) out.mapping("deploy", std::move(deploy));
 }

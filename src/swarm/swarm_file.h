@@ -13,7 +13,7 @@ namespace recompose {
 // The text of the stack file that deploys `stack` again from its services' definitions.
 Result<std::string> swarmFileText(std::string_view stack, const SwarmStackDetails& details);
 
-// Writes that text as exportRecreatedStack does, to `outputFile` or standard output, its errors
+// Writes that text as exportRecreatedProject does, to `outputFile` or standard output, its errors
 // worded alike.
 Status exportSwarmFile(std::string_view stack, const SwarmStackDetails& details,
                        std::string_view outputFile);

@@ -2,7 +2,7 @@
 // What a swarm stack's services use beside themselves: its networks, volumes, secrets and configs,
 // each declared once, as the stack created it or as external.
 #include "compose/declarations.h"
-#include "inventory/inventory.h"
+#include "inventory/labels.h"
 #include "swarm/swarm_defaults.h"
 #include "swarm/swarm_parts.h"
 
@@ -17,7 +17,7 @@ std::string_view withoutNamespace(std::string_view name, std::string_view stack)
 }
 
 bool isStackLabel(std::string_view key) {
-  return key.starts_with("com.docker.stack.");
+  return key.starts_with(stack_label::kPrefix);
 }
 
 SwarmResources::SwarmResources(std::string_view stack, const SwarmStackDetails& details,
@@ -46,11 +46,11 @@ std::string_view SwarmResources::useNetwork(std::string_view id) {
   const auto found = networkById_.find(id);
   if (found == networkById_.end()) return {};
   const NetworkDetails& network = *found->second;
-  const bool created = labelOf(network.Labels, kStackNamespaceLabel) == stack_;
+  const bool created = labelOf(network.Labels, stack_label::kNamespace) == stack_;
   const std::string_view key =
       use(networks_, network.Name, created, [&network](MappingBuilder& out) {
-        if (network.Driver != stack_default::kNetworkDriver) out.text("driver", network.Driver);
-        addDriverSettings(out, network, stack_default::isAssignedPool);
+        if (network.Driver != swarm_default::kNetworkDriver) out.text("driver", network.Driver);
+        addDriverSettings(out, network, swarm_default::isAssignedPool);
         if (network.Internal) out.boolean("internal", true);
         if (network.Attachable) out.boolean("attachable", true);
         if (network.EnableIPv6) out.boolean("enable_ipv6", true);
@@ -61,7 +61,7 @@ std::string_view SwarmResources::useNetwork(std::string_view id) {
 }
 
 std::string_view SwarmResources::useVolume(const MountRequest& mount) {
-  const bool created = labelOf(mount.VolumeLabels, kStackNamespaceLabel) == stack_;
+  const bool created = labelOf(mount.VolumeLabels, stack_label::kNamespace) == stack_;
   return use(volumes_, mount.Source, created, [&mount](MappingBuilder& out) {
     // An empty driver and "local" are told apart in the definition, so the file keeps which it was.
     if (!mount.VolumeDriver.empty()) out.text("driver", mount.VolumeDriver);

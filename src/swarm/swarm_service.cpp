@@ -7,6 +7,7 @@
 
 #include "compose/declarations.h"
 #include "compose/units.h"
+#include "inventory/labels.h"
 #include "swarm/swarm_defaults.h"
 #include "swarm/swarm_parts.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // The image as the stack file named it: the client pins the definition's to a digest when it can.
 std::string_view imageOf(const ServiceDetails& service) {
-  const auto label = service.Labels.find("com.docker.stack.image");
+  const auto label = service.Labels.find(stack_label::kImage);
   return label == service.Labels.end() ? std::string_view(service.Image)
                                        : std::string_view(label->second);
 }
@@ -51,7 +52,7 @@ void addProcessKeys(const ServiceDetails& service, MappingBuilder& out) {
   if (!service.User.empty()) out.text("user", service.User);
   if (!service.Dir.empty()) out.text("working_dir", service.Dir);
   if (service.Healthcheck) addHealthcheckKeys(out, *service.Healthcheck, HealthConfig{});
-  if (service.StopGracePeriod && *service.StopGracePeriod != stack_default::kStopGracePeriod)
+  if (service.StopGracePeriod && *service.StopGracePeriod != swarm_default::kStopGracePeriod)
     out.madeText("stop_grace_period", composeDuration(*service.StopGracePeriod));
   if (!service.StopSignal.empty()) out.text("stop_signal", service.StopSignal);
   if (service.Init) out.boolean("init", *service.Init);
@@ -74,9 +75,9 @@ void addPorts(const ServiceDetails& service, MappingBuilder& out) {
     MappingBuilder entry(out.store());
     entry.integer("target", port.TargetPort);
     if (port.PublishedPort > 0) entry.integer("published", port.PublishedPort);
-    if (!port.Protocol.empty() && port.Protocol != stack_default::kPortProtocol)
+    if (!port.Protocol.empty() && port.Protocol != swarm_default::kPortProtocol)
       entry.text("protocol", port.Protocol);
-    if (!port.PublishMode.empty() && port.PublishMode != stack_default::kPortMode)
+    if (!port.PublishMode.empty() && port.PublishMode != swarm_default::kPortMode)
       entry.text("mode", port.PublishMode);
     ports.push_back({entry.take()});
   }
@@ -137,9 +138,9 @@ void addFiles(std::string_view key, const std::vector<ServiceFileReference>& fil
     MappingBuilder entry(out.store());
     entry.text("source", (resources.*use)(file.Name));
     entry.text("target", file.FileName);
-    if (file.UID != stack_default::kFileOwner) entry.text("uid", file.UID);
-    if (file.GID != stack_default::kFileOwner) entry.text("gid", file.GID);
-    if (file.Mode != stack_default::kFileMode) entry.integer("mode", file.Mode);
+    if (file.UID != swarm_default::kFileOwner) entry.text("uid", file.UID);
+    if (file.GID != swarm_default::kFileOwner) entry.text("gid", file.GID);
+    if (file.Mode != swarm_default::kFileMode) entry.integer("mode", file.Mode);
     entries.push_back({entry.take()});
   }
   if (!entries.empty()) out.node(key, {std::move(entries)});

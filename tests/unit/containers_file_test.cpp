@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "compose/compose_labels.h"
 #include "inventory/container_inspection.h"
+#include "inventory/labels.h"
 #include "recreate/recreate_file.h"
 #include "scripted_runner.h"
 #include "test_support.h"

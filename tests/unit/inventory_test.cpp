@@ -52,11 +52,11 @@ TEST(ListContainers, InspectsEachAcceptedLineInListingOrder) {
   EXPECT_EQ(list[0].ID, "c1");
   EXPECT_EQ(list[0].Name, "web");
   EXPECT_EQ(list[0].Image, "img1");
-  EXPECT_EQ(list[0].Labels.at(std::string(kProjectLabel)), "shop");
-  EXPECT_EQ(list[0].Labels.at(std::string(kStackNamespaceLabel)), "");
+  EXPECT_EQ(list[0].Labels.at(std::string(compose_label::kProject)), "shop");
+  EXPECT_EQ(list[0].Labels.at(std::string(stack_label::kNamespace)), "");
   EXPECT_THAT(list[0].Env, ElementsAre("A=1"));
   EXPECT_THAT(list[0].Networks, ElementsAre("shop_default"));
-  EXPECT_EQ(list[1].Labels.at(std::string(kProjectLabel)), "swarm");
+  EXPECT_EQ(list[1].Labels.at(std::string(compose_label::kProject)), "swarm");
   EXPECT_THAT(list[1].Env, IsEmpty());
   EXPECT_THAT(list[1].Networks, IsEmpty());
   EXPECT_EQ(list[2].Name, "cache");
@@ -71,7 +71,7 @@ TEST(ListContainers, WithoutInspectionsTheListingIsTheOnlyCall) {
   const std::vector<Container>& list = containers.value();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].ID, "c2");
-  EXPECT_EQ(list[1].Labels.at(std::string(kProjectLabel)), "swarm");
+  EXPECT_EQ(list[1].Labels.at(std::string(compose_label::kProject)), "swarm");
   EXPECT_THAT(list[1].Env, IsEmpty());
 }
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace recompose::json_fields {
+namespace recompose::json {
 namespace {
 
 // The fields of the one element of `text`, an array of one object, which it keeps: the nodes view
@@ -132,4 +132,4 @@ TEST(JsonFields, RefusesToReadAMemberThatWasNotKept) {
 }
 
 }  // namespace
-}  // namespace recompose::json_fields
+}  // namespace recompose::json

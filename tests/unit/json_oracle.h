@@ -17,11 +17,11 @@
 namespace recompose::json_oracle {
 
 using Json = nlohmann::json;
-using json_fields::ArrayReader;
-using json_fields::Document;
-using json_fields::Member;
-using json_fields::Node;
-using json_fields::Refusal;
+using json::ArrayReader;
+using json::Document;
+using json::Member;
+using json::Node;
+using json::Refusal;
 
 // The library's document of the node at `at` and what it holds. An object's members come in the
 // order that the decoders see (Document::sortedMembers), which must be the library's: a member
@@ -106,11 +106,11 @@ inline std::size_t depthOf(const Json& value) {
 // than its bound.
 inline const char* disagreement(std::string_view text) {
   const std::optional<Json> parsed = libraryParse(text);
-  const bool deep = parsed && depthOf(*parsed) > json_fields::kMaxDepth;
+  const bool deep = parsed && depthOf(*parsed) > json::kMaxDepth;
 
   Document document;
   Refusal refusal = Refusal::not_json;
-  const bool read = json_fields::readValue(text, document, refusal);
+  const bool read = json::readValue(text, document, refusal);
   if (deep) {
     if (read || refusal != Refusal::too_deep) return "a value nested too deep is refused as such";
   } else if (read != parsed.has_value()) {

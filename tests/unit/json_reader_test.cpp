@@ -13,7 +13,7 @@
 #include "json_oracle.h"
 #include "test_support.h"
 
-namespace recompose::json_fields {
+namespace recompose::json {
 namespace {
 
 using json_oracle::Json;
@@ -264,4 +264,4 @@ TEST(JsonReader, GivesEachElementsText) {
 }
 
 }  // namespace
-}  // namespace recompose::json_fields
+}  // namespace recompose::json

@@ -39,7 +39,7 @@ TEST(ListingTemplate, NamesExactlyTheTwoLabelConstants) {
     ASSERT_NE(end, std::string_view::npos);
     labels.push_back(kListingTemplate.substr(at, end - at));
   }
-  EXPECT_THAT(labels, ElementsAre(kProjectLabel, kStackNamespaceLabel));
+  EXPECT_THAT(labels, ElementsAre(compose_label::kProject, stack_label::kNamespace));
 }
 
 struct LinesCase {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/compose_labels.h"
+#include "inventory/labels.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -23,9 +23,9 @@ constexpr std::int64_t kSecond = 1'000'000'000;
 
 // A compose project "shop" as docker-compose 1.29.2 leaves it: containers that take everything
 // from their image, on the project's default network.
-class Stack {
+class Project {
  public:
-  Stack() {
+  Project() {
     ImageDetails& image = details.Images.emplace_back();
     image.Id = "sha256:" + std::string(64, 'e');
     image.Env = {"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
@@ -122,7 +122,7 @@ const std::string kWebOnly = "services:\n  web:\n    image: shop/app:1\n";
 // One change to a plain service, and the whole file it gives.
 struct ServiceCase {
   const char* what;
-  std::function<void(Stack&, ContainerDetails&)> change;
+  std::function<void(Project&, ContainerDetails&)> change;
   std::string expected;
 };
 
@@ -133,7 +133,7 @@ void PrintTo(const ServiceCase& c, std::ostream* out) {
 class ServiceKeys : public testing::TestWithParam<ServiceCase> {};
 
 TEST_P(ServiceKeys, WritesWhatDiffersFromTheImageAndTheEngine) {
-  Stack stack;
+  Project stack;
   ContainerDetails& web = stack.add("web");
   GetParam().change(stack, web);
   EXPECT_EQ(stack.yaml(), GetParam().expected);
@@ -144,9 +144,9 @@ std::string web(const std::string& body) {
 }
 
 const ServiceCase kServiceCases[] = {
-    {"nothing of its own", [](Stack&, ContainerDetails&) {}, kWebOnly},
+    {"nothing of its own", [](Project&, ContainerDetails&) {}, kWebOnly},
     {"engine and compose defaults written out",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.RestartPolicy = "no";
        c.IpcMode = "private";
        c.Runtime = "runc";
@@ -158,24 +158,24 @@ const ServiceCase kServiceCases[] = {
      },
      kWebOnly},
     {"PATH the engine adds to an image without one",
-     [](Stack& s, ContainerDetails&) {
+     [](Project& s, ContainerDetails&) {
        s.details.Images[0].Env.erase(s.details.Images[0].Env.begin());
      },
      kWebOnly},
     {"the engine's PATH over an image's own",
-     [](Stack& s, ContainerDetails&) { s.details.Images[0].Env[0] = "PATH=/opt/bin"; },
+     [](Project& s, ContainerDetails&) { s.details.Images[0].Env[0] = "PATH=/opt/bin"; },
      web("    environment:\n"
          "    - PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n"
          "    image: shop/app:1\n")},
     {"environment less the image's entries, in order, $ doubled",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Env = {"Z=1", "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
                 "APP_HOME=/opt", "PRICE=$5", "A=${HOME}"};
      },
      web("    environment:\n    - Z=1\n    - APP_HOME=/opt\n    - PRICE=$$5\n    - A=$${HOME}\n"
          "    image: shop/app:1\n")},
     {"labels less the image's and compose's, values doubled, keys not",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Labels["org.example.base"] = "alpine";
        c.Labels["com.docker.compose.project.working_dir"] = "/srv";
        c.Labels["price$"] = "$9";
@@ -183,29 +183,29 @@ const ServiceCase kServiceCases[] = {
      web("    image: shop/app:1\n    labels:\n      org.example.base: alpine\n"
          "      price$: $$9\n")},
     {"command alone when the entrypoint is the image's",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Cmd = std::vector<std::string>{"sh", "-c", "echo $HOME"};
      },
      web("    command:\n    - sh\n    - -c\n    - echo $$HOME\n    image: shop/app:1\n")},
     {"entrypoint with the command, since it drops the image's",
-     [](Stack&, ContainerDetails& c) { c.Entrypoint = std::vector<std::string>{"/init"}; },
+     [](Project&, ContainerDetails& c) { c.Entrypoint = std::vector<std::string>{"/init"}; },
      web("    command:\n    - sleep\n    - \"3600\"\n    entrypoint:\n    - /init\n"
          "    image: shop/app:1\n")},
     {"entrypoint alone when the command is gone",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Entrypoint = std::vector<std::string>{"/init"};
        c.Cmd.reset();
      },
      web("    entrypoint:\n    - /init\n    image: shop/app:1\n")},
     {"entrypoint given as the image's to clear its command",
-     [](Stack& s, ContainerDetails& c) {
+     [](Project& s, ContainerDetails& c) {
        s.details.Images[0].Entrypoint = std::vector<std::string>{"/init"};
        c.Entrypoint = s.details.Images[0].Entrypoint;
        c.Cmd = std::vector<std::string>{};
      },
      web("    entrypoint:\n    - /init\n    image: shop/app:1\n")},
     {"user, working_dir, tty, stdin_open, init, stop signal and grace period",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.User = "1000:1000";
        c.WorkingDir = "/work";
        c.Tty = true;
@@ -218,7 +218,7 @@ const ServiceCase kServiceCases[] = {
          "1m30s\n"
          "    stop_signal: SIGINT\n    tty: true\n    user: 1000:1000\n    working_dir: /work\n")},
     {"healthcheck fields that differ from the image's",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Healthcheck = HealthConfig{
            {"CMD", "wget", "-q", "localhost"}, 30 * kSecond, 1500 * 1'000'000, 90 * kSecond, 5};
      },
@@ -226,13 +226,13 @@ const ServiceCase kServiceCases[] = {
          "      - CMD\n      - wget\n      - -q\n      - localhost\n      timeout: 1s500ms\n"
          "    image: shop/app:1\n")},
     {"healthcheck NONE is disable alone, which docker-compose takes with no other key",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Healthcheck->Test = {"NONE"};
        c.Healthcheck->Retries = 9;
      },
      web("    healthcheck:\n      disable: true\n    image: shop/app:1\n")},
     {"ports in short form, ranges as held, IPv6 in brackets, TCP without its protocol",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.PortBindings = {{"8080/tcp", {{"", "80"}, {"127.0.0.1", "8081"}}},
                          {"53/udp", {{"::1", "5353"}}},
                          {"9000/tcp", {{"", ""}}},
@@ -246,7 +246,7 @@ const ServiceCase kServiceCases[] = {
          "127.0.0.1:8081:8080\n"
          "    - \"9000\"\n    - 10.0.0.1::9001\n")},
     {"ports in numeric order, with the ranges that docker split joined back",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        // As docker holds 8443-8444:443-444, 5000-5001, 9000-9002:9000-9002/udp and
        // 127.0.0.1:7100-7101:7200-7201, in its key order, beside ports that join nothing.
        c.PortBindings = {{"10000/tcp", {{"", "10000"}}},
@@ -266,16 +266,16 @@ const ServiceCase kServiceCases[] = {
          "    - 5000-5001\n    - 7300:7200\n    - 127.0.0.1:7100-7101:7200-7201\n    - 7302:7201\n"
          "    - 9000-9002:9000-9002/udp\n    - 9001:9001\n    - 10000:10000\n")},
     {"restart policies",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.RestartPolicy = "on-failure";
        c.RestartRetries = 3;
      },
      web("    image: shop/app:1\n    restart: on-failure:3\n")},
     {"on-failure without a count",
-     [](Stack&, ContainerDetails& c) { c.RestartPolicy = "on-failure"; },
+     [](Project&, ContainerDetails& c) { c.RestartPolicy = "on-failure"; },
      web("    image: shop/app:1\n    restart: on-failure\n")},
     {"$ doubled in lists of unique items that have no repeats",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Env.push_back("PRICE=$5");
        c.DnsSearch = {"$zone.example.org"};
        c.CapAdd = {"$CAP"};
@@ -283,7 +283,7 @@ const ServiceCase kServiceCases[] = {
      web("    cap_add:\n    - $$CAP\n    dns_search:\n    - $$zone.example.org\n"
          "    environment:\n    - PRICE=$$5\n    image: shop/app:1\n")},
     {"hostname of its own, domainname, mac address, resolver settings",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Hostname = "shop-web";
        c.Domainname = "example.org";
        c.MacAddress = "02:42:ac:11:00:02";
@@ -298,7 +298,7 @@ const ServiceCase kServiceCases[] = {
          "    domainname: example.org\n    extra_hosts:\n    - db.local:10.0.0.5\n"
          "    hostname: shop-web\n    image: shop/app:1\n    mac_address: 02:42:ac:11:00:02\n")},
     {"shm_size of 64 MiB left out, others in units",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.ShmSize = 256 * 1024 * 1024;
        c.Memory = 512 * 1024 * 1024;
        c.MemorySwap = 1024 * 1024 * 1024;
@@ -318,7 +318,7 @@ const ServiceCase kServiceCases[] = {
          "    shm_size: 256m\n    ulimits:\n      nofile:\n        hard: 2048\n        soft: 1024\n"
          "      nproc: 512\n")},
     {"a CPU count that cpus: cannot hold, in deploy limits with the memory as a text",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.NanoCpus = 1'001'000'000;
        c.Memory = 100'000'000;
        c.MemoryReservation = 50 * 1024 * 1024;
@@ -326,7 +326,7 @@ const ServiceCase kServiceCases[] = {
      web("    deploy:\n      resources:\n        limits:\n          cpus: 1.0010000005\n"
          "          memory: \"100000000\"\n    image: shop/app:1\n    mem_reservation: 50m\n")},
     {"device requests in deploy reservations with the memory reservation",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.DeviceRequests = {{"", -1, {}, {{"gpu"}, {"compute"}}, {}},
                            {"nvidia", 0, {"0", "1"}, {{"gpu", "utility"}}, {{"mode", "x"}}}};
        c.MemoryReservation = 64 * 1024 * 1024;
@@ -341,13 +341,13 @@ const ServiceCase kServiceCases[] = {
          "            options:\n              mode: x\n          memory: 64m\n"
          "    image: shop/app:1\n    mem_limit: 128m\n")},
     {"a swap limit twice the memory is the engine's",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Memory = 512 * 1024 * 1024;
        c.MemorySwap = 2 * c.Memory;
      },
      web("    image: shop/app:1\n    mem_limit: 512m\n")},
     {"privileges, devices, sysctls, namespaces, logging",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Privileged = true;
        c.ReadonlyRootfs = true;
        c.CapAdd = {"NET_ADMIN"};
@@ -369,42 +369,43 @@ const ServiceCase kServiceCases[] = {
          "    read_only: true\n    security_opt:\n    - no-new-privileges:true\n    sysctls:\n"
          "      net.core.somaxconn: \"1024\"\n    userns_mode: host\n")},
     {"a long-form tmpfs with a mode, in the tmpfs key with the mode in octal",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.Mounts = {{"tmpfs", "", "/sock", false, "", "", false, false, {}, "", {}, 0, 0700},
                    {"tmpfs", "", "/tmp", false, "", "", false, false, {}, "", {}, 1 << 20, 01777}};
      },
      web("    image: shop/app:1\n    tmpfs:\n    - /sock:mode=700\n"
          "    - /tmp:size=1048576,mode=1777\n")},
-    {"another log driver without options", [](Stack&, ContainerDetails& c) { c.LogType = "local"; },
+    {"another log driver without options",
+     [](Project&, ContainerDetails& c) { c.LogType = "local"; },
      web("    image: shop/app:1\n    logging:\n      driver: local\n")},
     {"the label=disable that the engine adds for ipc: host",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.IpcMode = "host";
        c.SecurityOpt = {"label=disable"};
      },
      web("    image: shop/app:1\n    ipc: host\n")},
     {"host network: no hostname, no networks",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.NetworkMode = "host";
        c.Hostname = "buildhost";
        c.Networks = {{"host", "net-host", {}, {}, "", "", {}, "", {}}};
      },
      web("    image: shop/app:1\n    network_mode: host\n")},
     {"the default bridge",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.NetworkMode = "bridge";
        c.Networks = {{"bridge", "net-bridge", {}, {}, "", "", {}, "", {}}};
      },
      web("    image: shop/app:1\n    network_mode: bridge\n")},
     {"a container's network that is not the stack's",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.NetworkMode = "container:vpn";
        c.Hostname = "c0ffee";
        c.Networks.clear();
      },
      web("    image: shop/app:1\n    network_mode: container:vpn\n")},
     {"blkio limits",
-     [](Stack&, ContainerDetails& c) {
+     [](Project&, ContainerDetails& c) {
        c.BlkioWeight = 300;
        c.BlkioWeightDevice = {{"/dev/sda", 200}};
        c.BlkioDeviceReadBps = {{"/dev/sda", 1048576}};
@@ -421,20 +422,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServiceKeys, testing::ValuesIn(kServiceCases),
                          test_support::NameBy<&ServiceCase::what>());
 
 // A whole stack, and the whole file it gives.
-struct StackCase {
+struct ProjectCase {
   const char* what;
-  std::function<void(Stack&)> build;
+  std::function<void(Project&)> build;
   std::string expected;
 };
 
-void PrintTo(const StackCase& c, std::ostream* out) {
+void PrintTo(const ProjectCase& c, std::ostream* out) {
   *out << c.what;
 }
 
-class ProjectFiles : public testing::TestWithParam<StackCase> {};
+class ProjectFiles : public testing::TestWithParam<ProjectCase> {};
 
 TEST_P(ProjectFiles, WritesTheStack) {
-  Stack stack;
+  Project stack;
   GetParam().build(stack);
   EXPECT_EQ(stack.yaml(), GetParam().expected);
 }
@@ -447,16 +448,16 @@ Endpoint endpoint(const std::string& network, std::vector<std::string> aliases) 
   return e;
 }
 
-const StackCase kStackCases[] = {
+const ProjectCase kProjectCases[] = {
     {"replicas: one service, the lowest number's settings, no container_name",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web", 3).Env.push_back("N=3");
        s.add("web", 1).Env.push_back("N=1");
        s.add("web", 2).Env.push_back("N=2");
      },
      "services:\n  web:\n    environment:\n    - N=1\n    image: shop/app:1\n    scale: 3\n"},
     {"container names: compose's patterns left out, others written",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("a").Name = "shop-a-1";
        s.add("b").Name = "shop_b_12";
        s.add("c").Name = "shop_other_1";
@@ -467,7 +468,7 @@ const StackCase kStackCases[] = {
      "    container_name: shop_other_1\n    image: shop/app:1\n  d:\n    container_name: shop_d_x\n"
      "    image: shop/app:1\n  e:\n    container_name: edge\n    image: shop/app:1\n"},
     {"run containers left out; a loose container keyed by its name, apart from a service's",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web");
        ContainerDetails& run = s.add("web", 2);
        run.Labels[std::string(compose_label::kOneoff)] = "True";
@@ -480,7 +481,7 @@ const StackCase kStackCases[] = {
      "services:\n  web:\n    image: shop/app:1\n  web_2:\n    container_name: web\n"
      "    image: shop/app:1\n"},
     {"aliases less the service, container name, short ID and hostname; static addresses",
-     [](Stack& s) {
+     [](Project& s) {
        ContainerDetails& web = s.add("web");
        web.Hostname = "www";
        web.Networks[0].Aliases = {"web", web.Id.substr(0, 12), "shop_web_1", "www", "site", "site",
@@ -493,9 +494,9 @@ const StackCase kStackCases[] = {
      "172.18.0.10\n"
      "        link_local_ips:\n        - 169.254.1.1\n"},
     {"several networks: a list, the default named; the primary one first by name or by priority",
-     [](Stack& s) {
-       s.details.Networks.push_back(Stack::projectNetwork("back"));
-       s.details.Networks.push_back(Stack::projectNetwork("zone"));
+     [](Project& s) {
+       s.details.Networks.push_back(Project::projectNetwork("back"));
+       s.details.Networks.push_back(Project::projectNetwork("zone"));
        ContainerDetails& web = s.add("web");
        web.Networks.push_back(endpoint("back", {"web"}));
        web.NetworkMode = "shop_back";
@@ -507,7 +508,7 @@ const StackCase kStackCases[] = {
      "    networks:\n      default: {}\n      zone:\n        priority: 1\n  web:\n"
      "    image: shop/app:1\n    networks:\n    - default\n    - back\n"},
     {"project networks: settings that are not the defaults; the engine's pools left out",
-     [](Stack& s) {
+     [](Project& s) {
        NetworkDetails& net = s.details.Networks[0];
        net.Name = "custom-net";
        net.Driver = "macvlan";
@@ -532,14 +533,14 @@ const StackCase kStackCases[] = {
      "      com.example.owner: ops\n    name: custom-net\nservices:\n  web:\n"
      "    image: shop/app:1\n"},
     {"a network on the engine's last stock pool, 172.31.0.0/16, with no engine pools known",
-     [](Stack& s) {
+     [](Project& s) {
        s.details.Networks[0].IpamConfig = {{"172.31.0.0/16", "", "172.31.0.1", {}}};
        s.add("web");
      },
      kWebOnly},
     {"the engine's own pools: their blocks left out, a gateway kept where the engine would pick "
      "another",
-     [](Stack& s) {
+     [](Project& s) {
        s.details.Engine.DefaultAddressPools = {{"172.30.0.0/16", 24}, {"fd00:30::/48", 64}};
        NetworkDetails& net = s.details.Networks[0];
        net.EnableIPv6 = true;
@@ -555,9 +556,9 @@ const StackCase kStackCases[] = {
      "        subnet: 10.9.0.0/16\n      - ip_range: 10.8.5.128/25\n        subnet: 10.8.0.0/16\n"
      "services:\n  web:\n    image: shop/app:1\n"},
     {"other networks are external under their names, apart from the project's keys",
-     [](Stack& s) {
-       s.details.Networks.push_back(Stack::projectNetwork("front"));
-       NetworkDetails other = Stack::projectNetwork("front");
+     [](Project& s) {
+       s.details.Networks.push_back(Project::projectNetwork("front"));
+       NetworkDetails other = Project::projectNetwork("front");
        other.Name = "front";
        other.Id = "net-other-front";
        other.Labels[std::string(compose_label::kProject)] = "infra";
@@ -570,12 +571,12 @@ const StackCase kStackCases[] = {
      "services:\n  web:\n    image: shop/app:1\n    networks:\n    - front\n"
      "    - front_external\n"},
     {"volumes: named, external, bind, anonymous, the image's left out",
-     [](Stack& s) {
-       VolumeDetails data = Stack::projectVolume("data");
+     [](Project& s) {
+       VolumeDetails data = Project::projectVolume("data");
        data.Name = "precious";
        data.Driver = "nfs";
        s.details.Volumes.push_back(data);
-       s.details.Volumes.push_back(Stack::projectVolume("logs"));
+       s.details.Volumes.push_back(Project::projectVolume("logs"));
        s.details.Volumes.push_back({"shared", "local", "local", {}, {}});
        ContainerDetails& web = s.add("web");
        web.Binds = {"precious:/data/db:rw",
@@ -601,7 +602,7 @@ const StackCase kStackCases[] = {
      "volumes:\n  data:\n    driver: nfs\n    name: precious\n  logs: {}\n  shared:\n"
      "    external: true\n    name: shared\n"},
     {"file secrets: compose's read-only binds on /run/secrets/NAME; other binds as they are",
-     [](Stack& s) {
+     [](Project& s) {
        const auto bind = [](std::string source, std::string target) {
          return MountRequest{"bind", source, target, true, "", "", false, false, {}, "", {}, 0, 0};
        };
@@ -635,7 +636,7 @@ const StackCase kStackCases[] = {
      "      source: /srv/shop/token.txt\n      target: /run/secrets/slave\n      type: bind\n"
      "    - source: /srv/shop/token.txt\n      target: /run/secrets/writable\n      type: bind\n"},
     {"another service's network, pid and ipc namespace, and links",
-     [](Stack& s) {
+     [](Project& s) {
        ContainerDetails& db = s.add("db");
        ContainerDetails& web = s.add("web");
        web.Networks[0].Links = {"shop_db_1:shop_db_1", "shop_db_1:db", "shop_db_1:db_1",
@@ -652,7 +653,7 @@ const StackCase kStackCases[] = {
      "  web:\n    external_links:\n    - cache\n    - legacy:old\n    image: shop/app:1\n"
      "    links:\n    - db\n    - db:database\n"},
     {"depends_on from compose v2's label, only on services the file holds",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("db");
        s.add("cache");
        s.add("web").Labels[std::string(compose_label::kDependsOn)] =
@@ -665,11 +666,11 @@ const StackCase kStackCases[] = {
      "        condition: service_healthy\n    image: shop/app:1\n  cache:\n"
      "    image: shop/app:1\n  db:\n    image: shop/app:1\n  web:\n    depends_on:\n    - db\n"
      "    - cache\n    image: shop/app:1\n"},
-    {"no services", [](Stack&) {}, "services: {}\n"},
+    {"no services", [](Project&) {}, "services: {}\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProjectFiles, testing::ValuesIn(kStackCases),
-                         test_support::NameBy<&StackCase::what>());
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectFiles, testing::ValuesIn(kProjectCases),
+                         test_support::NameBy<&ProjectCase::what>());
 
 }  // namespace
 }  // namespace recompose
@@ -679,9 +680,9 @@ namespace {
 
 // A project that uses most of what the file can say: three services, one scaled, on two
 // project networks and an external one, with named, external, anonymous and bind volumes.
-Stack richStack() {
-  Stack s;
-  NetworkDetails back = Stack::projectNetwork("back");
+Project richProject() {
+  Project s;
+  NetworkDetails back = Project::projectNetwork("back");
   back.Driver = "bridge";
   back.Internal = true;
   back.EnableIPv6 = true;
@@ -695,7 +696,7 @@ Stack richStack() {
   outside.Id = "net-edge";
   outside.Driver = "bridge";
   s.details.Networks.push_back(outside);
-  VolumeDetails data = Stack::projectVolume("data");
+  VolumeDetails data = Project::projectVolume("data");
   data.Options = {{"type", "tmpfs"}, {"device", "tmpfs"}};
   data.Labels["org.example.backup"] = "daily";
   s.details.Volumes.push_back(data);
@@ -824,7 +825,7 @@ Stack richStack() {
 // What the notes say of a stack; the exact lines are the whole-program tests'.
 struct NotesCase {
   const char* what;
-  std::function<void(Stack&)> build;
+  std::function<void(Project&)> build;
   std::vector<std::string> notes;
 };
 
@@ -835,7 +836,7 @@ void PrintTo(const NotesCase& c, std::ostream* out) {
 class RecreateNotes : public testing::TestWithParam<NotesCase> {};
 
 TEST_P(RecreateNotes, SayOnlyWhatTheContainersShowLost) {
-  Stack stack;
+  Project stack;
   GetParam().build(stack);
   Result<RecreatedFile> file = recreateCompose("shop", stack.details);
   ASSERT_TRUE(file.ok()) << file.error().message;
@@ -849,7 +850,7 @@ const std::string kStartOrder =
 
 const NotesCase kNotesCases[] = {
     {"one service, its replicas, a loose container and a run: no order to lose",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web", 1);
        s.add("web", 2);
        s.add("web", 3).Labels[std::string(compose_label::kOneoff)] = "True";
@@ -858,25 +859,25 @@ const NotesCase kNotesCases[] = {
      },
      {}},
     {"two services of docker-compose 1.x",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web");
        s.add("db");
      },
      {kStartOrder}},
     {"compose v2's label on each service, empty for none",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web").Labels[std::string(compose_label::kDependsOn)] = "db:service_started:false";
        s.add("db").Labels[std::string(compose_label::kDependsOn)] = "";
      },
      {}},
     {"the label on one service only",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web").Labels[std::string(compose_label::kDependsOn)] = "db:service_started:false";
        s.add("db");
      },
      {kStartOrder}},
     {"images compose named itself, in either project form, with or without :latest",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web").ConfigImage = "shop_web";
        s.add("db").ConfigImage = "shop-db:latest";
        s.add("cache").ConfigImage = "shop_web:1";
@@ -886,7 +887,7 @@ const NotesCase kNotesCases[] = {
      {"Note: services db, web were built by compose: their build: sections did not come back, "
       "only their images"}},
     {"stopped containers, a replica's and a run's among them",
-     [](Stack& s) {
+     [](Project& s) {
        s.add("web", 1).Running = true;
        s.add("web", 2).Running = false;
        s.add("db").Running = false;
@@ -900,7 +901,7 @@ const NotesCase kNotesCases[] = {
      {"Note: services db, web have containers that are not running: up from the file starts "
       "them"}},
     {"one service, built: no order to lose",
-     [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
+     [](Project& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "
       "image"}},
 };
@@ -911,16 +912,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecreateNotes, testing::ValuesIn(kNotesCases),
 class RecreateFileOutput : public test_support::TempDirTest {};
 
 TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
-  Stack stack;
+  Project stack;
   stack.add("web");
   const std::filesystem::path file = dir_ / "out.yml";
   std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
-  const Status written = exportRecreatedStack("shop", stack.details, file.string());
+  const Status written = exportRecreatedProject("shop", stack.details, file.string());
   ASSERT_TRUE(written.ok()) << written.error().message;
   EXPECT_EQ(test_support::readFile(file), kWebOnly);
 
   const std::filesystem::path missing = dir_ / "missing" / "out.yml";
-  const Status failed = exportRecreatedStack("shop", stack.details, missing.string());
+  const Status failed = exportRecreatedProject("shop", stack.details, missing.string());
   ASSERT_FALSE(failed.ok());
   EXPECT_THAT(failed.error().message,
               testing::StartsWith("error writing to file " + missing.string() + ": open " +
@@ -952,7 +953,7 @@ class ComposeCheck : public test_support::TempDirTest {
 };
 
 TEST_F(ComposeCheck, DockerComposeAcceptsTheFileOfARichStack) {
-  const std::string text = richStack().yaml();
+  const std::string text = richProject().yaml();
   std::string said;
   EXPECT_EQ(check(text, said), 0) << said << "\n" << text;
   EXPECT_EQ(said, "");

@@ -39,7 +39,7 @@ TEST(SwarmFileTest, AMinimalStackIsTheDefaultsTable) {
   const SwarmStackDetails minimal = capturedStack("minimal");
   ASSERT_EQ(minimal.Services.size(), 1u);
   const ServiceDetails& app = minimal.Services[0];
-  namespace defaults = stack_default;
+  namespace defaults = swarm_default;
   EXPECT_FALSE(app.Global);
   EXPECT_FALSE(app.OpenStdin);
   EXPECT_EQ(app.Replicas, defaults::kReplicas);
