@@ -2,6 +2,7 @@
 #pragma once
 // Errors travel as values: one line of text, passed up unchanged until main reports it.
 
+#include <charconv>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,9 +11,29 @@
 
 namespace recompose {
 
+// How a child process that did not succeed ended: with an exit code other than 0, or by a signal.
+struct ChildExit {
+  unsigned long code = 0;  // 0 where a signal ended it
+  int signal = 0;          // 0 where it exited
+};
+
 struct Error {
   std::string message;
+  // Set where the error is a child's own ending, so that a caller that expects a certain ending
+  // compares numbers, not the message.
+  std::optional<ChildExit> exit{};
 };
+
+// "exit status N" for a child that exited with `code`; a code from 0x10000 up (a Windows status
+// value) in hexadecimal.
+inline Error childExited(unsigned long code) {
+  char digits[24];
+  const bool hex = code >= 0x10000;
+  const auto end = std::to_chars(digits, digits + sizeof digits, code, hex ? 16 : 10).ptr;
+  std::string message = hex ? "exit status 0x" : "exit status ";
+  message.append(digits, end);
+  return Error{std::move(message), ChildExit{code, 0}};
+}
 
 // `reason` with the context of the layer that met it in front: "CONTEXT: REASON".
 inline Error errorIn(std::string_view context, std::string_view reason) {

@@ -38,7 +38,8 @@ Result<std::vector<Record>> inspectAll(const CommandRunner& run, std::string_vie
     std::string out;
     if (Status ran = run(kClientProgram, args, out); !ran.ok()) {
       std::string reason = ran.error().message;
-      if (!failureHint.empty() && reason.starts_with("exit status")) reason += failureHint;
+      const bool exited = ran.error().exit && ran.error().exit->signal == 0;
+      if (!failureHint.empty() && exited) reason += failureHint;
       return errorIn(command, reason);
     }
     const std::size_t first = records.size() + 1;

@@ -38,7 +38,8 @@ Result<std::vector<std::optional<ContainerDetails>>> inspectEach(
     const Status ran = run(kClientProgram, args, out);
     // An unknown name fails the client with status 1 after the others' JSON; any other failure
     // is the client's own.
-    if (!ran.ok() && (ran.error().message != "exit status 1" || onlyBlanks(out))) {
+    const bool unknownName = !ran.ok() && ran.error().exit && ran.error().exit->code == 1;
+    if (!ran.ok() && (!unknownName || onlyBlanks(out))) {
       return errorIn(kCommand, ran.error().message);
     }
     Result<std::vector<ContainerDetails>> decoded = decodeContainerDetails(out, decodedSoFar + 1);

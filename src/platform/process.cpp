@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/process.h"
 
-#include <cstdio>
-
 #include "platform/process_core.h"
 
 namespace recompose {
@@ -31,13 +29,6 @@ Error startFailure(std::string_view program, std::string_view reason) {
 
 std::string argumentReason(std::size_t index, std::string_view what) {
   return "argument " + std::to_string(index + 1) + " " + std::string(what);
-}
-
-Error exitStatus(unsigned long code) {
-  if (code < 0x10000) return Error{"exit status " + std::to_string(code)};
-  char text[32];
-  std::snprintf(text, sizeof text, "exit status 0x%lx", code);
-  return Error{text};
 }
 
 }  // namespace runner

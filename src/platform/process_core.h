@@ -25,9 +25,6 @@ Error startFailure(std::string_view program, std::string_view reason);
 // "argument N WHAT", N counting the arguments after the program's name from 1.
 std::string argumentReason(std::size_t index, std::string_view what);
 
-// exit status N; a code from 0x10000 up (a Windows status value) in hexadecimal.
-Error exitStatus(unsigned long code);
-
 // Starts the child, drains its output into `out` and waits for it; the arguments hold no NUL byte.
 Status startAndWait(std::string_view program, const std::vector<std::string>& args,
                     std::string& out);

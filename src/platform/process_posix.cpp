@@ -181,9 +181,11 @@ Status runner::startAndWait(std::string_view program, const std::vector<std::str
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return systemError("wait", errno);
   }
-  if (WIFSIGNALED(status)) return Error{"signal: " + signalName(WTERMSIG(status))};
+  if (WIFSIGNALED(status)) {
+    return Error{"signal: " + signalName(WTERMSIG(status)), ChildExit{0, WTERMSIG(status)}};
+  }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    return exitStatus(static_cast<unsigned long>(WEXITSTATUS(status)));
+    return childExited(static_cast<unsigned long>(WEXITSTATUS(status)));
   }
   return drained;
 }

@@ -404,7 +404,7 @@ Status runner::startAndWait(std::string_view program, const std::vector<std::str
   }
   DWORD code;
   if (!GetExitCodeProcess(process.get(), &code)) return systemError("wait", GetLastError());
-  if (code != 0) return exitStatus(static_cast<unsigned long>(code));
+  if (code != 0) return childExited(static_cast<unsigned long>(code));
   return drained;
 }
 

@@ -235,7 +235,7 @@ Call inspectCall(std::vector<std::string> names) {
 TEST(NamedContainers, MatchesEachNameToWhatTheClientAnswered) {
   const std::string answer = "[" + containerJson(kWebId, "web") + "," + containerJson(kDbId, "db") +
                              "," + containerJson(kWebId, "web") + "]";
-  ScriptedRunner client({{Error{"exit status 1"}, answer}});
+  ScriptedRunner client({{childExited(1), answer}});
   // Unknown names fail the client; identical names are asked once, a container named twice
   // counts once.
   Result<NamedContainers> named =
@@ -281,12 +281,12 @@ TEST(NamedContainers, FailsWhereTheAnswerIsNoneOfTheNamesOrNoJson) {
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {{Error{"exit status 1"}, ""}, "docker inspect: exit status 1"},
+           {{childExited(1), ""}, "docker inspect: exit status 1"},
            {{Error{"signal: killed"}, "[]"}, "docker inspect: signal: killed"},
-           {{Error{"exit status 1"}, "[{"}, "docker inspect: exit status 1"},
+           {{childExited(1), "[{"}, "docker inspect: exit status 1"},
            {{Status{}, "[" + containerJson(kDbId, "db") + "]"},
             "docker inspect: container 1 of the answer is not web, as asked"},
-           {{Error{"exit status 1"}, "[" + containerJson(kDbId, "db") + "]"},
+           {{childExited(1), "[" + containerJson(kDbId, "db") + "]"},
             "docker inspect: container 1 of the answer is none of the names asked for"},
        }) {
     ScriptedRunner client({c.step});

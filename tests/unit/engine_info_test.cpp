@@ -17,6 +17,7 @@
 namespace recompose {
 namespace {
 
+using test_support::exits;
 using test_support::fails;
 using test_support::ScriptedRunner;
 using test_support::succeeds;
@@ -85,7 +86,7 @@ TEST(EngineInfo, IsOneQuestionAndAFailureMeansNothingKnown) {
   EXPECT_THAT(engine.calls(),
               ElementsAre(test_support::Call{"docker", "info", "--format", kTemplate}));
 
-  ScriptedRunner podman({fails("exit status 125", captured("podman-info.txt"))});
+  ScriptedRunner podman({exits(125, captured("podman-info.txt"))});
   info = askEngineInfo(podman.runner());
   ASSERT_TRUE(info.ok()) << info.error().message;
   EXPECT_EQ(info.value(), EngineInfo{});

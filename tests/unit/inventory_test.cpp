@@ -17,6 +17,7 @@ namespace recompose {
 namespace {
 
 using test_support::Call;
+using test_support::exits;
 using test_support::fails;
 using test_support::ScriptedRunner;
 using test_support::succeeds;
@@ -103,7 +104,7 @@ TEST(ListContainers, StopsAtTheFirstErrorAndReturnsItUnchanged) {
     std::vector<Call> calls;
   } cases[] = {
       {"listing fails, its output unread",
-       {fails("exit status 1", "c1 a img\n")},
+       {exits(1, "c1 a img\n")},
        "exit status 1",
        {listingCall()}},
       {"docker is not found",
@@ -111,7 +112,7 @@ TEST(ListContainers, StopsAtTheFirstErrorAndReturnsItUnchanged) {
        "exec: \"docker\": executable file not found in $PATH",
        {listingCall()}},
       {"second inspection fails",
-       {succeeds("c1 a img\nc2 b img\nc3 c img\n"), succeeds("[null]"), fails("exit status 7")},
+       {succeeds("c1 a img\nc2 b img\nc3 c img\n"), succeeds("[null]"), exits(7)},
        "exit status 7",
        {listingCall(), inspectionCall("c1"), inspectionCall("c2")}},
       {"first inspection is no JSON",
@@ -357,7 +358,7 @@ TEST(InspectStack, StopsAtTheFirstError) {
     std::size_t calls;
   } cases[] = {
       {"a container gone",
-       {fails("exit status 1", array({c1}))},
+       {exits(1, array({c1}))},
        false,
        "docker inspect: exit status 1 (has a container of the stack been removed since it was "
        "listed?)",
@@ -398,7 +399,7 @@ TEST(InspectStack, StopsAtTheFirstError) {
        "docker inspect: container 2 of the answer is not c2, as asked",
        1},
       {"image inspection fails",
-       {succeeds(array({c1, c2})), fails("exit status 1")},
+       {succeeds(array({c1, c2})), exits(1)},
        false,
        "docker image inspect: exit status 1",
        2},
@@ -420,7 +421,7 @@ TEST(InspectStack, StopsAtTheFirstError) {
        3},
       {"volume inspection fails",
        {succeeds(array({c1, c2})), succeeds(array({idJson("i1")})),
-        succeeds(array({nameJson("back", "n1")})), fails("exit status 1")},
+        succeeds(array({nameJson("back", "n1")})), exits(1)},
        false,
        "docker volume inspect: exit status 1",
        4},

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The POSIX runner's command-line room: a child given arguments up to the limit starts, one given
-// more than the system takes does not.
+// more than the system takes does not; and how a child that fails ended, as text and as numbers.
 
 #include <stdlib.h>
 
@@ -79,6 +79,36 @@ TEST_F(ProcessRoomTest, AnArgumentCostsItsBytesItsNulAndItsPointer) {
 TEST_F(ProcessRoomTest, NoRoomForAProgramThatIsNotThere) {
   setenv("PATH", (dir_ / "missing").c_str(), 1);
   EXPECT_EQ(commandLineLimit("docker"), 0u);
+}
+
+// A caller that expects a certain ending (the client's 1 for a name it does not know) compares
+// the numbers; the text is what the user reads.
+TEST(ProcessEnding, GivesTheExitCodeOrTheSignalAsNumbers) {
+  struct Case {
+    const char* script;
+    const char* message;
+    unsigned long code;
+    int signal;
+  };
+  const Case cases[] = {
+      {"exit 1", "exit status 1", 1, 0},
+      {"exit 125", "exit status 125", 125, 0},
+      {"kill -TERM $$", "signal: terminated", 0, 15},
+      {"kill -KILL $$", "signal: killed", 0, 9},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const Status status = runProgram("/bin/sh", {"-c", c.script}, out);
+    ASSERT_FALSE(status.ok()) << c.script;
+    EXPECT_EQ(status.error().message, c.message);
+    ASSERT_TRUE(status.error().exit.has_value()) << c.script;
+    EXPECT_EQ(status.error().exit->code, c.code) << c.script;
+    EXPECT_EQ(status.error().exit->signal, c.signal) << c.script;
+  }
+  std::string out;
+  const Status started = runProgram("/nonexistent/docker", {}, out);
+  ASSERT_FALSE(started.ok());
+  EXPECT_FALSE(started.error().exit.has_value()) << "a child that never started has no ending";
 }
 
 }  // namespace

@@ -331,6 +331,8 @@ TEST_F(ProcessTest, ReportsExitStatuses) {
     Status status = runProgram(utf8(child()), {"exit", code}, out);
     ASSERT_FALSE(status.ok()) << code;
     EXPECT_EQ(status.error().message, message);
+    ASSERT_TRUE(status.error().exit.has_value()) << code;
+    EXPECT_EQ(status.error().exit->code, std::stoul(code, nullptr, 0)) << code;
   }
   std::string out;
   Status status = runProgram(utf8(child()), {"crash"}, out);

@@ -67,4 +67,9 @@ ScriptedRunner::Step fails(std::string message, std::string output = "") {
   return {Error{std::move(message)}, std::move(output)};
 }
 
+// The client exiting with `code`, as the process runner reports it, after printing `output`.
+ScriptedRunner::Step exits(unsigned long code, std::string output = "") {
+  return {childExited(code), std::move(output)};
+}
+
 }  // namespace recompose::test_support

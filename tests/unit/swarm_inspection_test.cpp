@@ -16,6 +16,7 @@ namespace recompose {
 namespace {
 
 using test_support::Call;
+using test_support::exits;
 using test_support::fails;
 using test_support::ScriptedRunner;
 using test_support::succeeds;
@@ -62,9 +63,9 @@ TEST(InspectSwarmStack, FailsInOneLineAndStops) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{fails("exit status 1")}, "docker service ls: exit status 1"},
+      {{exits(1)}, "docker service ls: exit status 1"},
       {{succeeds("\n")}, "docker service ls: stack full has no services"},
-      {{succeeds("abc\n"), fails("exit status 1")},
+      {{succeeds("abc\n"), exits(1)},
        "docker service inspect: exit status 1 (was a service of the stack removed since it was "
        "listed?)"},
       {{succeeds("abc\n"), succeeds("[]")},
