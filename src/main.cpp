@@ -2,28 +2,24 @@
 // recompose: lists the compose projects and swarm stacks running on a Docker host, or writes one
 // of them back as a compose file.
 
-#include <algorithm>
-#include <cstddef>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "base/outcome.h"
+#include "cli/command.h"
+#include "cli/listing_mode.h"
 #include "cli/options.h"
-#include "cli/stacks.h"
-#include "compose/generated_file.h"
-#include "export/compose_export.h"
-#include "inventory/container_inspection.h"
+#include "export/export_mode.h"
 #include "inventory/engine_info.h"
-#include "inventory/inventory.h"
+#include "inventory/host_listing.h"
 #include "inventory/project_inspection.h"
-#include "inventory/swarm_inspection.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "recreate/recreate_file.h"
-#include "swarm/swarm_file.h"
+#include "recreate/recreate_mode.h"
+#include "swarm/swarm_mode.h"
 
 namespace recompose {
 namespace {
@@ -31,205 +27,71 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-// Reports what ended the run as timestamped lines on stderr, one per message.
-int fatal(std::span<const std::string> messages) {
-  std::string text;
-  for (const std::string& message : messages) {
-    text += localTimestamp();
-    text += ' ';
-    text += message;
-    if (!text.ends_with('\n')) text += '\n';
-  }
-  writeStderr(text);
-  return kExitFailure;
-}
-
-int fatal(std::string_view message) {
-  const std::string line(message);
-  return fatal(std::span<const std::string>(&line, 1));
-}
-
-// `swarmStacks`: those a manager knows beside the ones that this node's containers show.
-// `loose`: the names of containers in no stack, which -full exports by name; listed after the
-// stacks, in byte order.
-int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStacks = {},
-                const std::set<std::string_view>& loose = {}) {
-  std::set<std::string_view> names(swarmStacks.begin(), swarmStacks.end());
-  for (const auto& [key, containers] : stacks)
-    names.insert(key);
-  if (names.empty()) {
-    writeStdout("No Docker Compose projects or Docker Swarm stacks found.\n");
-  } else {
-    writeStdout("Available stacks or Docker Compose projects to export:\n");
-    for (const std::string_view name : names)
-      writeStdout("- " + std::string(name) + "\n");
-  }
-  if (!loose.empty()) {
-    writeStdout("Containers outside any stack, to export by name:\n");
-    for (const std::string_view name : loose)
-      writeStdout("- " + std::string(name) + "\n");
-  }
-  return 0;
-}
-
-// The success line: on stdout, or on stderr where the file itself went to stdout (recreate
-// mode's "-o -").
-void reportSuccess(const std::string& line, std::string_view outputFile, bool recreated) {
-  if (recreated && outputFile == kStandardOutputName) {
-    writeStderr(line);
-  } else {
-    writeStdout(line);
-  }
-}
-
-// What a recreated file cannot hold, one line each on stderr after the success line.
-void reportNotes(const std::vector<std::string>& notes) {
-  std::string lines;
-  for (const std::string& note : notes)
-    lines += note + "\n";
-  if (!lines.empty()) writeStderr(lines);
-}
-
-// Recreate mode for containers named on the command line: one inspection of the names, then
-// their images, networks and volumes as for a stack. A swarm task is part of a service that only
-// its stack's export can bring back.
-int containersMode(const Options& options, const EngineInfo& engine) {
-  CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
-  Result<NamedContainers> named = inspectNamedContainers(runCommand, options.names, budget);
-  if (!named.ok()) return fatal("Error inspecting containers: " + named.error().message);
-  if (!named.value().unknown.empty()) {
-    std::vector<std::string> lines;
-    for (const std::string& name : named.value().unknown)
-      lines.push_back("No such container: " + name);
-    return fatal(lines);
-  }
-  ProjectDetails details;
-  details.Containers = std::move(named.value().containers);
-  details.Engine = engine;
-  for (const ContainerDetails& container : details.Containers) {
-    const std::string_view service = labelOf(container.Labels, swarm_label::kServiceName);
-    if (service.empty()) continue;
-    const std::string_view stack = labelOf(container.Labels, stack_label::kNamespace);
-    return fatal("Container " + container.Name + " is a task of the swarm service " +
-                 std::string(service) + ": export its stack with -full -s " +
-                 (stack.empty() ? std::string("STACK") : std::string(stack)) +
-                 " on a manager node");
-  }
-  if (Status rest = inspectProjectResources(runCommand, details, budget); !rest.ok()) {
-    return fatal("Error inspecting containers: " + rest.error().message);
-  }
-  std::vector<std::string> notes;
-  if (Status exported = exportContainers(details, options.outputFile, &notes); !exported.ok()) {
-    return fatal("Error exporting containers: " + exported.error().message);
-  }
-  std::string line = "docker-compose.yml generated successfully for containers ";
-  for (std::size_t i = 0; i < details.Containers.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += "'" + details.Containers[i].Name + "'";
-  }
-  reportSuccess(line + " in " + options.outputFile + "\n", options.outputFile, true);
-  reportNotes(notes);
-  return 0;
-}
-
-// How an export ended: its fatal line, or the success line.
-int reportExport(std::string_view stackName, const Status& exported, const std::string& outputFile,
-                 bool recreated = false) {
-  if (!exported.ok()) {
-    return fatal("Error exporting stack " + std::string(stackName) + ": " +
-                 exported.error().message);
-  }
-  reportSuccess("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
-                    "' in " + outputFile + "\n",
-                outputFile, recreated);
-  return 0;
-}
-
-int exportMode(std::string_view stackName, std::span<const Container* const> containers,
-               const std::string& outputFile) {
-  return reportExport(stackName, exportStackToComposeFile(stackName, containers, outputFile),
-                      outputFile);
-}
-
-// Recreate mode's export: the stack's batch inspections, then the file built from them. Off a
-// manager, a swarm stack's tasks here are only some of it, and its services' definitions are out of
-// reach: it is refused.
-int recreateMode(std::string_view stackName, std::span<const Container* const> containers,
-                 const std::string& outputFile, const EngineInfo& engine) {
-  CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
-  Result<ProjectDetails> details = inspectProject(runCommand, containers, budget, engine);
-  if (!details.ok()) {
-    return fatal("Error inspecting stack " + std::string(stackName) + ": " +
-                 details.error().message);
-  }
-  if (!engine.SwarmManager && isSwarmStack(details.value())) {
-    return fatal("Stack " + std::string(stackName) +
-                 " is a swarm stack: export it with -full on a manager node");
-  }
-  std::vector<std::string> notes;
-  const int status = reportExport(
-      stackName, exportRecreatedProject(stackName, details.value(), outputFile, &notes), outputFile,
-      true);
-  reportNotes(notes);
-  return status;
-}
-
-// A swarm stack's export, from its manager's definitions of the stack's services.
-int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
-  CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
-  Result<SwarmStackDetails> details = inspectSwarmStack(runCommand, stackName, budget);
-  if (!details.ok()) {
-    return fatal("Error inspecting stack " + std::string(stackName) + ": " +
-                 details.error().message);
-  }
-  return reportExport(stackName, exportSwarmFile(stackName, details.value(), outputFile),
-                      outputFile, true);
-}
-
-// Recreate mode: a manager knows every swarm stack whole; elsewhere a swarm stack cannot be
-// recreated, since this node runs only some of its tasks. The engine is asked once for all it
-// sets by itself; stopped containers are listed too.
-int fullMode(const Options& options) {
+// Recreate mode: the engine is asked once for all it sets by itself; stopped containers are
+// listed too, and a manager knows every swarm stack whole.
+Outcome recreateMode(const Command& command) {
+  const CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
   Result<EngineInfo> engine = askEngineInfo(runCommand);
-  if (!engine.ok()) return fatal("Error asking the engine: " + engine.error().message);
-  if (!options.names.empty()) return containersMode(options, engine.value());
-  // Only the chosen stack is inspected, later, in batches: the listing alone says which stacks
-  // there are.
-  Result<std::vector<Container>> containers =
-      listContainers(runCommand, Inspections::None, States::Every);
-  if (!containers.ok()) {
-    return fatal("Error fetching container list: " + containers.error().message);
+  if (!engine.ok()) return failure("Error asking the engine: " + engine.error().message);
+  if (command.mode == Mode::Containers) {
+    return recreateContainers(runCommand, budget, command.names, command.output, engine.value());
   }
-  Stacks stacks = groupStacks(containers.value());
-  std::vector<std::string> swarmStacks;
-  if (engine.value().SwarmManager) {
-    Result<std::vector<std::string>> listed = listSwarmStacks(runCommand);
-    if (!listed.ok()) return fatal("Error fetching stack list: " + listed.error().message);
-    swarmStacks = std::move(listed.value());
+  Result<HostListing> host = listHost(runCommand, engine.value());
+  if (!host.ok()) return failure(host.error().message);
+  if (command.mode == Mode::RecreateListing) return listHostStacks(host.value());
+  switch (kindOf(host.value(), command.stack)) {
+    case StackKind::SwarmStack:
+      return recreateSwarmStack(runCommand, budget, command.stack, command.output);
+    case StackKind::ComposeProject:
+      return recreateProject(runCommand, budget, command.stack,
+                             host.value().stacks.find(command.stack)->second, command.output,
+                             engine.value());
+    case StackKind::Missing:
+      break;
   }
-  if (options.stackName.empty()) {
-    return listingMode(stacks, swarmStacks, looseContainers(containers.value()));
-  }
+  Outcome missing;
+  for (std::string& message : missingStackMessages(host.value(), command.stack))
+    missing.fail(std::move(message));
+  return missing;
+}
 
-  auto stack = stacks.find(options.stackName);
-  const bool listedBySwarm =
-      std::find(swarmStacks.begin(), swarmStacks.end(), options.stackName) != swarmStacks.end();
-  if (stack == stacks.end() && !listedBySwarm) {
-    std::vector<std::string> lines{"Stack or project '" + options.stackName + "' not found."};
-    const bool isContainer =
-        std::any_of(containers.value().begin(), containers.value().end(),
-                    [&](const Container& c) { return c.Name == options.stackName; });
-    if (isContainer) {
-      const std::string argument =
-          options.stackName.starts_with('-') ? "-- " + options.stackName : options.stackName;
-      lines.push_back("'" + options.stackName + "' is a container: export it by name with -full " +
-                      argument);
-    }
-    return fatal(lines);
+Outcome runMode(const Command& command) {
+  switch (command.mode) {
+    case Mode::Listing:
+      return listStacks(runCommand);
+    case Mode::Export:
+      return exportStack(runCommand, command.stack, command.output.path);
+    case Mode::RecreateListing:
+    case Mode::Recreate:
+    case Mode::Containers:
+      break;
   }
-  // Only a manager lists swarm stacks.
-  if (listedBySwarm) return swarmStackMode(options.stackName, options.outputFile);
-  return recreateMode(options.stackName, stack->second, options.outputFile, engine.value());
+  return recreateMode(command);
+}
+
+// Prints the outcome in its order: each result line in a write of its own; lines for stderr in a
+// row in one write, what ended the run stamped with the local time.
+int report(const Outcome& outcome) {
+  const std::vector<Outcome::Line>& lines = outcome.lines();
+  for (std::size_t i = 0; i < lines.size();) {
+    if (lines[i].stream == Outcome::Stream::Out) {
+      writeStdout(lines[i++].text);
+      continue;
+    }
+    std::string text;
+    for (; i < lines.size() && lines[i].stream != Outcome::Stream::Out; ++i) {
+      if (lines[i].stream == Outcome::Stream::Fatal) {
+        text += localTimestamp();
+        text += ' ';
+        text += lines[i].text;
+        if (!text.ends_with('\n')) text += '\n';
+      } else {
+        text += lines[i].text;
+      }
+    }
+    writeStderr(text);
+  }
+  return outcome.failed() ? kExitFailure : 0;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -252,25 +114,12 @@ int run(const std::vector<std::string>& args) {
     writeStderr(error->message + "\n" + usageText(programName));
     return kExitUsage;
   }
-  const Options& options = std::get<Options>(parsed);
-  if (const std::string conflict = conflictOf(options); !conflict.empty()) {
-    writeStderr(conflict + "\n" + usageText(programName));
+  Result<Command> command = resolveCommand(std::get<Options>(parsed));
+  if (!command.ok()) {
+    writeStderr(command.error().message + "\n" + usageText(programName));
     return kExitUsage;
   }
-
-  if (options.full) return fullMode(options);
-  Result<std::vector<Container>> containers = listContainers(runCommand);
-  if (!containers.ok()) {
-    return fatal("Error fetching container list: " + containers.error().message);
-  }
-  Stacks stacks = groupStacks(containers.value());
-
-  if (options.stackName.empty()) return listingMode(stacks);
-  auto stack = stacks.find(options.stackName);
-  if (stack == stacks.end()) {
-    return fatal("Stack or project '" + options.stackName + "' not found.");
-  }
-  return exportMode(options.stackName, stack->second, options.outputFile);
+  return report(runMode(command.value()));
 }
 
 }  // namespace

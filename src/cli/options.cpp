@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "cli/options.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -8,6 +9,27 @@
 namespace recompose {
 
 namespace {
+
+using Kind = OptionSpec::Kind;
+
+// The names sort as bytes, as the usage text lists them; -h and -help are not listed there.
+constexpr std::array kOptions{
+    OptionSpec{"full", Kind::Flag, &Options::full, nullptr, "",
+               "Write everything needed to recreate the stack.", ""},
+    OptionSpec{"h", Kind::Help, nullptr, nullptr, "", "", ""},
+    OptionSpec{"help", Kind::Help, nullptr, nullptr, "", "", ""},
+    OptionSpec{"o", Kind::Text, nullptr, &Options::outputFile, "file",
+               "Specify the output file for the YAML.", kDefaultOutputFile},
+    OptionSpec{"s", Kind::Text, nullptr, &Options::stackName, "stack",
+               "Specify the stack or project name to export.", ""},
+    OptionSpec{"version", Kind::Version, nullptr, nullptr, "", "Print the version and exit.", ""},
+};
+
+const OptionSpec* findOption(std::string_view name) {
+  const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+                                 [&](const OptionSpec& option) { return option.name == name; });
+  return spec == kOptions.end() ? nullptr : &*spec;
+}
 
 // The spellings of a truth value that a boolean flag of this syntax accepts after "=".
 std::optional<bool> parseBool(std::string_view text) {
@@ -23,6 +45,10 @@ std::optional<bool> parseBool(std::string_view text) {
 }
 
 }  // namespace
+
+std::span<const OptionSpec> optionTable() {
+  return kOptions;
+}
 
 ParsedCommandLine parseOptions(std::span<const std::string> args) {
   Options options;
@@ -49,59 +75,58 @@ ParsedCommandLine parseOptions(std::span<const std::string> args) {
       hasValue = true;
     }
 
-    std::string* target = nullptr;
-    if (name == "s") {
-      target = &options.stackName;
-    } else if (name == "o") {
-      target = &options.outputFile;
-    } else if (name == "full") {
-      // A boolean flag never takes the next argument: only "=" gives it a value.
-      std::optional<bool> full = hasValue ? parseBool(value) : true;
-      if (!full) {
-        return OptionError{"invalid boolean value \"" + std::string(value) + "\" for -" +
-                           std::string(name) + ": parse error"};
-      }
-      options.full = *full;
-      continue;
-    } else if (name == "h" || name == "help") {
-      return HelpRequest{};
-    } else if (name == "version") {
-      return VersionRequest{};
-    } else {
+    const OptionSpec* option = findOption(name);
+    if (option == nullptr) {
       return OptionError{"flag provided but not defined: -" + std::string(name)};
     }
-    if (!hasValue) {
-      if (i + 1 == args.size()) return OptionError{"flag needs an argument: -" + std::string(name)};
-      value = args[++i];
+    switch (option->kind) {
+      case Kind::Help:
+        return HelpRequest{};
+      case Kind::Version:
+        return VersionRequest{};
+      case Kind::Flag: {
+        // A boolean flag never takes the next argument: only "=" gives it a value.
+        const std::optional<bool> on = hasValue ? parseBool(value) : true;
+        if (!on) {
+          return OptionError{"invalid boolean value \"" + std::string(value) + "\" for -" +
+                             std::string(name) + ": parse error"};
+        }
+        options.*option->flag = *on;
+        break;
+      }
+      case Kind::Text:
+        if (!hasValue) {
+          if (i + 1 == args.size()) {
+            return OptionError{"flag needs an argument: -" + std::string(name)};
+          }
+          value = args[++i];
+        }
+        (options.*option->text).assign(value);
+        break;
     }
-    target->assign(value);
   }
   return options;
-}
-
-std::string conflictOf(const Options& options) {
-  if (options.full && !options.names.empty() && !options.stackName.empty()) {
-    return "-s and container names do not go together: export a stack or name its containers";
-  }
-  return {};
 }
 
 std::string usageText(std::string_view programName) {
   std::string text = "Usage of ";
   text += programName;
+  text += ":\n";
+  for (const OptionSpec& option : kOptions) {
+    if (option.usage.empty()) continue;
+    text += "  -";
+    text += option.name;
+    if (option.kind == Kind::Text) text += " string";
+    text += "\n    \t";
+    text += option.usage;
+    if (!option.defaultText.empty()) {
+      text += " (default \"";
+      text += option.defaultText;
+      text += "\")";
+    }
+    text += '\n';
+  }
   text +=
-      ":\n"
-      "  -full\n"
-      "    \tWrite everything needed to recreate the stack.\n"
-      "  -o string\n"
-      "    \tSpecify the output file for the YAML. (default \"";
-  text += kDefaultOutputFile;
-  text +=
-      "\")\n"
-      "  -s string\n"
-      "    \tSpecify the stack or project name to export.\n"
-      "  -version\n"
-      "    \tPrint the version and exit.\n"
       "With -full, the arguments after the options name the containers to\n"
       "export, by name, ID or unique ID prefix (\"--\" before a name that\n"
       "begins with \"-\"):\n"

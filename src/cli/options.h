@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
-// The command line: the -full, -s and -o options, help and -version, option errors and the usage
-// text.
+// The command line: the options, defined once in a table that the parser and the usage text both
+// read; help and -version; option errors and the usage text.
 
 #include <span>
 #include <string>
@@ -22,6 +22,26 @@ struct Options {
   std::vector<std::string> names;
 };
 
+// One option of the table.
+struct OptionSpec {
+  enum class Kind {
+    Flag,     // a boolean: alone, or "=" and a truth value; never the next argument
+    Text,     // a value: after "=", or the next argument whatever it holds
+    Help,     // ends the parse: the usage text
+    Version,  // ends the parse: the version
+  };
+  std::string_view name;  // without its dash
+  Kind kind;
+  bool Options::*flag = nullptr;         // where a Flag goes
+  std::string Options::*text = nullptr;  // where a Text goes
+  std::string_view manualValue;          // the manual page's name of a Text's value ("stack")
+  std::string_view usage;                // its line in the usage text; empty: not listed there
+  std::string_view defaultText;          // a Text's default, as the usage text shows it
+};
+
+// Every option, in the usage text's order (byte order of the names).
+std::span<const OptionSpec> optionTable();
+
 struct HelpRequest {};
 
 // -version: print versionText().
@@ -36,10 +56,6 @@ using ParsedCommandLine = std::variant<Options, HelpRequest, VersionRequest, Opt
 // Parses the arguments that follow the program's name. Parsing stops at the first argument that
 // is not an option, or at "--"; the rest are `names`.
 ParsedCommandLine parseOptions(std::span<const std::string> args);
-
-// Why `options` cannot run, in one line, or empty: -s names a stack, and container names are
-// another export; the two do not go together.
-std::string conflictOf(const Options& options);
 
 // The usage text, every line ending in a line feed, naming the program as `programName`.
 std::string usageText(std::string_view programName);

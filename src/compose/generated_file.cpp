@@ -7,23 +7,28 @@
 namespace recompose {
 
 Status writeGeneratedFile(std::string_view subject, const Result<std::string>& text,
-                          std::string_view outputFile) {
+                          const OutputTarget& target) {
   if (!text.ok()) {
     return errorIn("error generating YAML for " + std::string(subject), text.error().message);
   }
-  if (Status written = writeWholeFile(std::string(outputFile), text.value()); !written.ok()) {
-    return errorIn("error writing to file " + std::string(outputFile), written.error().message);
+  if (target.standardOutput) {
+    if (Status written = writeStdoutWhole(text.value()); !written.ok())
+      return errorIn("error writing to standard output", written.error().message);
+    return {};
+  }
+  if (Status written = writeWholeFile(target.path, text.value()); !written.ok()) {
+    return errorIn("error writing to file " + target.path, written.error().message);
   }
   return {};
 }
 
-Status writeRecreatedFile(std::string_view subject, const Result<std::string>& text,
-                          std::string_view outputFile) {
-  if (outputFile != kStandardOutputName || !text.ok())
-    return writeGeneratedFile(subject, text, outputFile);
-  if (Status written = writeStdoutWhole(text.value()); !written.ok())
-    return errorIn("error writing to standard output", written.error().message);
-  return {};
+std::string generatedLine(std::string_view subject, std::string_view path) {
+  std::string line = "docker-compose.yml generated successfully for ";
+  line += subject;
+  line += " in ";
+  line += path;
+  line += '\n';
+  return line;
 }
 
 }  // namespace recompose

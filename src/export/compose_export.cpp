@@ -39,7 +39,8 @@ Status exportStackToComposeFile(std::string_view stack,
   YamlMapping composeConfig;
   composeConfig.push_back({"services", {std::move(services)}});
 
-  return writeGeneratedFile("stack " + std::string(stack), writeYaml(composeConfig), outputFile);
+  return writeGeneratedFile("stack " + std::string(stack), writeYaml(composeConfig),
+                            OutputTarget{std::string(outputFile)});
 }
 
 }  // namespace recompose

@@ -49,10 +49,10 @@ Result<RecreatedFile> composeFile(std::string_view stack, const ProjectDetails& 
 
 // Writes a generated file and, once it is written, hands back its notes.
 Status writeRecreated(std::string_view subject, Result<RecreatedFile> file,
-                      std::string_view outputFile, std::vector<std::string>* notes) {
+                      const OutputTarget& target, std::vector<std::string>* notes) {
   Result<std::string> text = file.ok() ? Result<std::string>(std::move(file.value().text))
                                        : Result<std::string>(file.error());
-  Status written = writeRecreatedFile(subject, text, outputFile);
+  Status written = writeGeneratedFile(subject, text, target);
   if (written.ok() && notes != nullptr) *notes = std::move(file.value().notes);
   return written;
 }
@@ -74,14 +74,14 @@ Result<std::string> recreateComposeText(std::string_view stack, const ProjectDet
 }
 
 Status exportRecreatedProject(std::string_view stack, const ProjectDetails& details,
-                              std::string_view outputFile, std::vector<std::string>* notes) {
-  return writeRecreated("stack " + std::string(stack), recreateCompose(stack, details), outputFile,
+                              const OutputTarget& target, std::vector<std::string>* notes) {
+  return writeRecreated("stack " + std::string(stack), recreateCompose(stack, details), target,
                         notes);
 }
 
-Status exportContainers(const ProjectDetails& details, std::string_view outputFile,
+Status exportContainers(const ProjectDetails& details, const OutputTarget& target,
                         std::vector<std::string>* notes) {
-  return writeRecreated("the containers", containersCompose(details), outputFile, notes);
+  return writeRecreated("the containers", containersCompose(details), target, notes);
 }
 
 }  // namespace recompose

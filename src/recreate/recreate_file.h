@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/output_target.h"
 #include "inventory/details.h"
 
 namespace recompose {
@@ -27,15 +28,14 @@ Result<std::string> recreateComposeText(std::string_view stack, const ProjectDet
 // under its name, whatever project or labels it has; every network and volume is external.
 Result<RecreatedFile> containersCompose(const ProjectDetails& details);
 
-// Writes recreateCompose's text to `outputFile` at once, or to standard output for "-"
-// (writeRecreatedFile), and hands back the notes in `notes` when not null; errors are worded as
-// exportStackToComposeFile's.
+// Writes recreateCompose's text to `target` at once (writeGeneratedFile), and hands back the notes
+// in `notes` when not null; errors are worded as exportStackToComposeFile's.
 Status exportRecreatedProject(std::string_view stack, const ProjectDetails& details,
-                              std::string_view outputFile,
+                              const OutputTarget& target,
                               std::vector<std::string>* notes = nullptr);
 
-// Writes containersCompose's text as exportRecreatedProject writes a stack's.
-Status exportContainers(const ProjectDetails& details, std::string_view outputFile,
+// Writes containersCompose's text as exportRecreatedProject writes a project's.
+Status exportContainers(const ProjectDetails& details, const OutputTarget& target,
                         std::vector<std::string>* notes = nullptr);
 
 }  // namespace recompose

@@ -43,9 +43,8 @@ Result<std::string> swarmFileText(std::string_view stack, const SwarmStackDetail
 }
 
 Status exportSwarmFile(std::string_view stack, const SwarmStackDetails& details,
-                       std::string_view outputFile) {
-  return writeRecreatedFile("stack " + std::string(stack), swarmFileText(stack, details),
-                            outputFile);
+                       const OutputTarget& target) {
+  return writeGeneratedFile("stack " + std::string(stack), swarmFileText(stack, details), target);
 }
 
 }  // namespace recompose

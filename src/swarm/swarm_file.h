@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/output_target.h"
 #include "inventory/swarm_details.h"
 
 namespace recompose {
@@ -13,9 +14,9 @@ namespace recompose {
 // The text of the stack file that deploys `stack` again from its services' definitions.
 Result<std::string> swarmFileText(std::string_view stack, const SwarmStackDetails& details);
 
-// Writes that text as exportRecreatedProject does, to `outputFile` or standard output, its errors
+// Writes that text as exportRecreatedProject does, to `target`, its errors
 // worded alike.
 Status exportSwarmFile(std::string_view stack, const SwarmStackDetails& details,
-                       std::string_view outputFile);
+                       const OutputTarget& target);
 
 }  // namespace recompose

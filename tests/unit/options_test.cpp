@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cli/command.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -88,7 +92,9 @@ TEST(ParseOptions, AStackAndContainerNamesDoNotGoTogetherWithFull) {
        }) {
     ParsedCommandLine parsed = parseOptions(args);
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-    EXPECT_EQ(conflictOf(std::get<Options>(parsed)), conflict) << ::testing::PrintToString(args);
+    const Result<Command> command = resolveCommand(std::get<Options>(parsed));
+    EXPECT_EQ(command.ok() ? "" : command.error().message, conflict)
+        << ::testing::PrintToString(args);
   }
 }
 
@@ -204,6 +210,81 @@ TEST(UsageText, ListsTheOptionsInByteOrder) {
             "export, by name, ID or unique ID prefix (\"--\" before a name that\n"
             "begins with \"-\"):\n"
             "  ./recompose -full [-o file] NAME...\n");
+}
+
+// The options resolve once into the mode and the output, whose stream the success line follows.
+TEST(ResolveCommand, NamesTheModeAndTheOutput) {
+  struct Case {
+    std::vector<std::string> args;
+    Mode mode;
+    std::string path;
+    bool standardOutput;
+  };
+  for (const auto& [args, mode, path, standardOutput] : std::vector<Case>{
+           {{}, Mode::Listing, "docker-compose.yml", false},
+           {{"-o", "-"}, Mode::Listing, "-", false},
+           {{"-s", "web", "-o", "-"}, Mode::Export, "-", false},  // a file named "-"
+           {{"-s", "web", "db"}, Mode::Export, "docker-compose.yml", false},
+           {{"-full"}, Mode::RecreateListing, "docker-compose.yml", false},
+           {{"-full", "-s", "web", "-o", "-"}, Mode::Recreate, "-", true},
+           {{"-full", "-s", "web", "-o", "./-"}, Mode::Recreate, "./-", false},
+           {{"-full", "-o", "-", "db"}, Mode::Containers, "-", true},
+           {{"-full=false", "-s", "web", "-o", "-"}, Mode::Export, "-", false},
+       }) {
+    ParsedCommandLine parsed = parseOptions(args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << ::testing::PrintToString(args);
+    const Result<Command> command = resolveCommand(std::get<Options>(parsed));
+    ASSERT_TRUE(command.ok()) << ::testing::PrintToString(args);
+    EXPECT_EQ(command.value().mode, mode) << ::testing::PrintToString(args);
+    EXPECT_EQ(command.value().output.path, path) << ::testing::PrintToString(args);
+    EXPECT_EQ(command.value().output.standardOutput, standardOutput)
+        << ::testing::PrintToString(args);
+  }
+}
+
+// The manual page's OPTIONS section names exactly the options of the table, each value option
+// with the table's name of its value ("-s stack").
+TEST(OptionTable, IsWhatTheManualPageLists) {
+  std::ifstream page(RECOMPOSE_MANUAL_PAGE);
+  ASSERT_TRUE(page) << RECOMPOSE_MANUAL_PAGE;
+  std::set<std::string> listed;
+  std::string line;
+  bool inOptions = false;
+  bool term = false;
+  while (std::getline(page, line)) {
+    if (line.starts_with(".SH ")) inOptions = line == ".SH OPTIONS";
+    if (!inOptions) continue;
+    if (line == ".TP") {
+      term = true;
+      continue;
+    }
+    if (!term) continue;
+    term = false;
+    // ".B \-full", ".BI \-s " stack"", ".BR \-h ", " \-help": the options of one entry.
+    std::istringstream words(line.substr(line.find(' ') + 1));
+    std::string word;
+    std::string pending;
+    while (words >> word) {
+      if (word.starts_with("\\-")) {
+        if (!pending.empty()) listed.insert(pending);
+        pending = word.substr(2);
+      } else if (word == "\"" || word == "\",") {
+        continue;
+      } else if (!pending.empty()) {
+        std::string value = word;
+        std::erase(value, '"');
+        if (!value.empty() && value != ",") pending += " " + value;
+      }
+    }
+    if (!pending.empty()) listed.insert(pending);
+  }
+  std::set<std::string> table;
+  for (const OptionSpec& option : optionTable()) {
+    std::string entry(option.name);
+    if (option.kind == OptionSpec::Kind::Text) entry += " " + std::string(option.manualValue);
+    table.insert(entry);
+  }
+  EXPECT_EQ(listed, table);
 }
 
 }  // namespace

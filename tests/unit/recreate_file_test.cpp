@@ -916,12 +916,12 @@ TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
   stack.add("web");
   const std::filesystem::path file = dir_ / "out.yml";
   std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
-  const Status written = exportRecreatedProject("shop", stack.details, file.string());
+  const Status written = exportRecreatedProject("shop", stack.details, OutputTarget{file.string()});
   ASSERT_TRUE(written.ok()) << written.error().message;
   EXPECT_EQ(test_support::readFile(file), kWebOnly);
 
   const std::filesystem::path missing = dir_ / "missing" / "out.yml";
-  const Status failed = exportRecreatedProject("shop", stack.details, missing.string());
+  const Status failed = exportRecreatedProject("shop", stack.details, OutputTarget{missing.string()});
   ASSERT_FALSE(failed.ok());
   EXPECT_THAT(failed.error().message,
               testing::StartsWith("error writing to file " + missing.string() + ": open " +

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "cli/stacks.h"
+#include "inventory/stacks.h"
 
 namespace recompose {
 

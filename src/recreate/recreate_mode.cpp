@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "recreate/recreate_mode.h"
+
+#include <cstddef>
+
+#include "compose/generated_file.h"
+#include "inventory/container_inspection.h"
+#include "inventory/labels.h"
+#include "inventory/stacks.h"
+#include "recreate/recreate_file.h"
+
+namespace recompose {
+
+namespace {
+
+// The success line, then what the file cannot hold, one line each on stderr.
+Outcome exported(std::string_view subject, const OutputTarget& target,
+                 std::vector<std::string> notes) {
+  Outcome outcome;
+  outcome.result(generatedLine(subject, target.path), target);
+  for (std::string& note : notes)
+    outcome.note(std::move(note) + "\n");
+  return outcome;
+}
+
+}  // namespace
+
+Outcome recreateProject(const CommandRunner& run, const CommandLineBudget& budget,
+                        std::string_view name, std::span<const Container* const> containers,
+                        const OutputTarget& target, const EngineInfo& engine) {
+  const std::string stack(name);
+  Result<ProjectDetails> details = inspectProject(run, containers, budget, engine);
+  if (!details.ok())
+    return failure("Error inspecting stack " + stack + ": " + details.error().message);
+  if (!engine.SwarmManager && isSwarmStack(details.value())) {
+    return failure("Stack " + stack + " is a swarm stack: export it with -full on a manager node");
+  }
+  std::vector<std::string> notes;
+  if (Status written = exportRecreatedProject(name, details.value(), target, &notes);
+      !written.ok()) {
+    return failure("Error exporting stack " + stack + ": " + written.error().message);
+  }
+  return exported("stack '" + stack + "'", target, std::move(notes));
+}
+
+Outcome recreateContainers(const CommandRunner& run, const CommandLineBudget& budget,
+                           const std::vector<std::string>& names, const OutputTarget& target,
+                           const EngineInfo& engine) {
+  Result<NamedContainers> named = inspectNamedContainers(run, names, budget);
+  if (!named.ok()) return failure("Error inspecting containers: " + named.error().message);
+  if (!named.value().unknown.empty()) {
+    Outcome outcome;
+    for (const std::string& unknown : named.value().unknown)
+      outcome.fail("No such container: " + unknown);
+    return outcome;
+  }
+  ProjectDetails details;
+  details.Containers = std::move(named.value().containers);
+  details.Engine = engine;
+  for (const ContainerDetails& container : details.Containers) {
+    const std::string_view service = labelOf(container.Labels, swarm_label::kServiceName);
+    if (service.empty()) continue;
+    const std::string_view stack = labelOf(container.Labels, stack_label::kNamespace);
+    return failure("Container " + container.Name + " is a task of the swarm service " +
+                   std::string(service) + ": export its stack with -full -s " +
+                   (stack.empty() ? std::string("STACK") : std::string(stack)) +
+                   " on a manager node");
+  }
+  if (Status rest = inspectProjectResources(run, details, budget); !rest.ok()) {
+    return failure("Error inspecting containers: " + rest.error().message);
+  }
+  std::vector<std::string> notes;
+  if (Status written = exportContainers(details, target, &notes); !written.ok()) {
+    return failure("Error exporting containers: " + written.error().message);
+  }
+  std::string subject = "containers ";
+  for (std::size_t i = 0; i < details.Containers.size(); ++i) {
+    if (i > 0) subject += ", ";
+    subject += "'" + details.Containers[i].Name + "'";
+  }
+  return exported(subject, target, std::move(notes));
+}
+
+}  // namespace recompose

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "swarm/swarm_mode.h"
+
+#include <string>
+
+#include "compose/generated_file.h"
+#include "inventory/swarm_inspection.h"
+#include "swarm/swarm_file.h"
+
+namespace recompose {
+
+Outcome recreateSwarmStack(const CommandRunner& run, const CommandLineBudget& budget,
+                           std::string_view name, const OutputTarget& target) {
+  const std::string stack(name);
+  Result<SwarmStackDetails> details = inspectSwarmStack(run, name, budget);
+  if (!details.ok())
+    return failure("Error inspecting stack " + stack + ": " + details.error().message);
+  if (Status written = exportSwarmFile(name, details.value(), target); !written.ok()) {
+    return failure("Error exporting stack " + stack + ": " + written.error().message);
+  }
+  Outcome outcome;
+  outcome.result(generatedLine("stack '" + stack + "'", target.path), target);
+  return outcome;
+}
+
+}  // namespace recompose
