@@ -434,7 +434,7 @@ void PrintTo(const ProjectCase& c, std::ostream* out) {
 
 class ProjectFiles : public testing::TestWithParam<ProjectCase> {};
 
-TEST_P(ProjectFiles, WritesTheStack) {
+TEST_P(ProjectFiles, WritesTheProject) {
   Project stack;
   GetParam().build(stack);
   EXPECT_EQ(stack.yaml(), GetParam().expected);
@@ -952,7 +952,7 @@ class ComposeCheck : public test_support::TempDirTest {
   }
 };
 
-TEST_F(ComposeCheck, DockerComposeAcceptsTheFileOfARichStack) {
+TEST_F(ComposeCheck, DockerComposeAcceptsTheFileOfARichProject) {
   const std::string text = richProject().yaml();
   std::string said;
   EXPECT_EQ(check(text, said), 0) << said << "\n" << text;
