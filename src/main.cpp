@@ -13,6 +13,7 @@
 
 #include "cli/options.h"
 #include "cli/stacks.h"
+#include "cli/success_line.h"
 #include "compose/compose_export.h"
 #include "compose/generated_file.h"
 #include "compose/recreate_file.h"
@@ -74,8 +75,8 @@ int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStack
 
 // The success line: on stdout, or on stderr where the file itself went to stdout (recreate
 // mode's "-o -").
-void reportSuccess(const std::string& line, std::string_view outputFile, bool recreated) {
-  if (recreated && outputFile == kStandardOutputName) {
+void reportSuccess(const std::string& line, ExportTarget target) {
+  if (target.standardOutput) {
     writeStderr(line);
   } else {
     writeStdout(line);
@@ -122,12 +123,8 @@ int containersMode(const Options& options, const EngineInfo& engine) {
   if (Status exported = exportContainers(details, options.outputFile, &notes); !exported.ok()) {
     return fatal("Error exporting containers: " + exported.error().message);
   }
-  std::string line = "docker-compose.yml generated successfully for containers ";
-  for (std::size_t i = 0; i < details.Containers.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += "'" + details.Containers[i].Name + "'";
-  }
-  reportSuccess(line + " in " + options.outputFile + "\n", options.outputFile, true);
+  const ExportTarget target{options.outputFile, options.outputFile == kStandardOutputName};
+  reportSuccess(containersSuccessLine(details.Containers, target), target);
   reportNotes(notes);
   return 0;
 }
@@ -139,9 +136,8 @@ int reportExport(std::string_view stackName, const Status& exported, const std::
     return fatal("Error exporting stack " + std::string(stackName) + ": " +
                  exported.error().message);
   }
-  reportSuccess("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
-                    "' in " + outputFile + "\n",
-                outputFile, recreated);
+  const ExportTarget target{outputFile, recreated && outputFile == kStandardOutputName};
+  reportSuccess(stackSuccessLine(stackName, target), target);
   return 0;
 }
 
