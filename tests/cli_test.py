@@ -730,8 +730,8 @@ class FullExportTest(CliTest):
     def test_a_dash_writes_the_file_to_standard_output_and_the_success_line_to_stderr(self):
         run = self.run_program(["-full", "-s", "shop", "-o", "-"], full_scenario("recreate-shop"))
         self.assertEqual((run.stdout, run.stderr, run.code),
-                         (self.SHOP_FILE, success_line(self.SHOP, TO_STANDARD_OUTPUT) + START_ORDER_NOTE,
-                          0))
+                         (self.SHOP_FILE,
+                          success_line(self.SHOP, TO_STANDARD_OUTPUT) + START_ORDER_NOTE, 0))
         self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
         self.assertEqual(run.calls, self.shop_calls())
 
