@@ -22,13 +22,4 @@ Status writeGeneratedFile(std::string_view subject, const Result<std::string>& t
   return {};
 }
 
-std::string generatedLine(std::string_view subject, std::string_view path) {
-  std::string line = "docker-compose.yml generated successfully for ";
-  line += subject;
-  line += " in ";
-  line += path;
-  line += '\n';
-  return line;
-}
-
 }  // namespace recompose

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/generated_file.h"
+#include "compose/success_line.h"
 #include "export/compose_export.h"
 #include "inventory/stacks.h"
 
@@ -23,7 +23,7 @@ Outcome exportStack(const CommandRunner& run, std::string_view stack, std::strin
     return failure("Error exporting stack " + std::string(stack) + ": " + exported.error().message);
   }
   Outcome outcome;
-  outcome.result(generatedLine("stack '" + std::string(stack) + "'", outputFile));
+  outcome.result(stackSuccessLine(stack, OutputTarget{std::string(outputFile)}));
   return outcome;
 }
 

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "recreate/recreate_mode.h"
 
-#include <cstddef>
-
-#include "compose/generated_file.h"
+#include "compose/success_line.h"
 #include "inventory/container_inspection.h"
 #include "inventory/labels.h"
 #include "inventory/stacks.h"
@@ -14,10 +12,9 @@ namespace recompose {
 namespace {
 
 // The success line, then what the file cannot hold, one line each on stderr.
-Outcome exported(std::string_view subject, const OutputTarget& target,
-                 std::vector<std::string> notes) {
+Outcome exported(std::string line, const OutputTarget& target, std::vector<std::string> notes) {
   Outcome outcome;
-  outcome.result(generatedLine(subject, target.path), target);
+  outcome.result(std::move(line), target);
   for (std::string& note : notes)
     outcome.note(std::move(note) + "\n");
   return outcome;
@@ -40,7 +37,7 @@ Outcome recreateProject(const CommandRunner& run, const CommandLineBudget& budge
       !written.ok()) {
     return failure("Error exporting stack " + stack + ": " + written.error().message);
   }
-  return exported("stack '" + stack + "'", target, std::move(notes));
+  return exported(stackSuccessLine(name, target), target, std::move(notes));
 }
 
 Outcome recreateContainers(const CommandRunner& run, const CommandLineBudget& budget,
@@ -73,12 +70,7 @@ Outcome recreateContainers(const CommandRunner& run, const CommandLineBudget& bu
   if (Status written = exportContainers(details, target, &notes); !written.ok()) {
     return failure("Error exporting containers: " + written.error().message);
   }
-  std::string subject = "containers ";
-  for (std::size_t i = 0; i < details.Containers.size(); ++i) {
-    if (i > 0) subject += ", ";
-    subject += "'" + details.Containers[i].Name + "'";
-  }
-  return exported(subject, target, std::move(notes));
+  return exported(containersSuccessLine(details.Containers, target), target, std::move(notes));
 }
 
 }  // namespace recompose

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "compose/generated_file.h"
+#include "compose/success_line.h"
 #include "inventory/swarm_inspection.h"
 #include "swarm/swarm_file.h"
 
@@ -19,7 +19,7 @@ Outcome recreateSwarmStack(const CommandRunner& run, const CommandLineBudget& bu
     return failure("Error exporting stack " + stack + ": " + written.error().message);
   }
   Outcome outcome;
-  outcome.result(generatedLine("stack '" + stack + "'", target.path), target);
+  outcome.result(stackSuccessLine(name, target), target);
   return outcome;
 }
 

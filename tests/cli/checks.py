@@ -13,10 +13,16 @@ FATAL_LINE = re.compile(rb"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d) ([^\n]*)\n\Z")
 FAKE_FILES = ("scenario", "calls.log")
 
 
+# success_line's `path` for recreate mode's "-o -", which writes the file to standard output.
+TO_STANDARD_OUTPUT = None
+
+
 def success_line(stack, path):
-    """What an export prints once it has written `path`."""
+    """What an export prints once it has written `path`, or the file to standard output."""
+    where = (b" to standard output" if path is TO_STANDARD_OUTPUT else
+             b" in " + os.fsencode(path))
     return (b"docker-compose.yml generated successfully for stack '" + os.fsencode(stack) +
-            b"' in " + os.fsencode(path) + b"\n")
+            b"'" + where + b"\n")
 
 
 def files_in(folder, ignore=FAKE_FILES):

@@ -17,7 +17,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from checks import FATAL_LINE, RunChecks, success_line  # noqa: E402
+from checks import FATAL_LINE, TO_STANDARD_OUTPUT, RunChecks, success_line  # noqa: E402
 
 PROGRAM = ""
 FAKE_DIR = ""
@@ -730,7 +730,8 @@ class FullExportTest(CliTest):
     def test_a_dash_writes_the_file_to_standard_output_and_the_success_line_to_stderr(self):
         run = self.run_program(["-full", "-s", "shop", "-o", "-"], full_scenario("recreate-shop"))
         self.assertEqual((run.stdout, run.stderr, run.code),
-                         (self.SHOP_FILE, success_line(self.SHOP, b"-") + START_ORDER_NOTE, 0))
+                         (self.SHOP_FILE,
+                          success_line(self.SHOP, TO_STANDARD_OUTPUT) + START_ORDER_NOTE, 0))
         self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario"])
         self.assertEqual(run.calls, self.shop_calls())
 
@@ -746,6 +747,9 @@ class FullExportTest(CliTest):
     def test_without_full_a_dash_stays_a_file_name(self):
         run = self.run_program(["-s", "shop", "-o", "-"], ps(b"c1 web nginx shop") + [ANY_INSPECTION])
         self.assertIn(b"\n  web:\n", self.assertExported(run, self.SHOP, "-"))
+        # Scripts read the default mode's line: its words stay as they always were.
+        self.assertEqual(run.stdout,
+                         b"docker-compose.yml generated successfully for stack 'shop' in -\n")
         self.assertEqual(run.calls, [ps_call(), inspect_call(b"c1")])
 
     def test_the_engines_own_pools_decide_which_subnets_are_its_own(self):
@@ -918,7 +922,8 @@ class SwarmTest(CliTest):
     def test_a_manager_writes_the_stack_file_to_standard_output(self):
         run = self.run_program(["-full", "-s", "full", "-o", "-"], SWARM_TASKS + swarm_manager())
         self.assertEqual((run.stdout, run.stderr, run.code),
-                         (swarm_capture("full-stack.yml"), success_line(b"full", b"-"), 0))
+                         (swarm_capture("full-stack.yml"),
+                          success_line(b"full", TO_STANDARD_OUTPUT), 0))
         self.assertFalse(os.path.exists(self.path_in("-")))
 
     def test_a_node_that_is_no_manager_refuses_a_swarm_stack(self):
@@ -1089,6 +1094,27 @@ class ContainersTest(CliTest):
         self.assertTrue(text.startswith(b"networks:\n  capture_back:\n    external: true\n"
                                         b"    name: capture_back\n"))
         self.assertEqual(len(run.calls), 5)
+
+    def test_the_success_line_counts_the_containers_and_names_standard_output(self):
+        one = b"docker-compose.yml generated successfully for container 'capture_host_1'"
+        two = (b"docker-compose.yml generated successfully for containers 'capture_host_1', "
+               b"'capture_priv_1'")
+        priv_note = b"Note: container capture_priv_1 is not running: up from the file starts it\n"
+        cases = [
+            (["-o", "weird.yml", "capture_host_1"], one + b" in weird.yml\n", b""),
+            (["-o", "-", "capture_host_1"], b"", one + b" to standard output\n"),
+            (["-o", "-", "capture_host_1", "capture_priv_1"], b"",
+             two + b" to standard output\n" + priv_note),
+        ]
+        for args, stdout, stderr in cases:
+            with self.subTest(args=args):
+                run = self.run_program(["-full", *args], engine_scenario())
+                if args[1] == "-":
+                    # The file itself is all of standard output.
+                    self.assertTrue(run.stdout.startswith(b"services:\n  capture_host_1:\n"))
+                    run.stdout = b""
+                self.assertEqual((run.stdout, run.stderr, run.code), (stdout, stderr, 0))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["calls.log", "scenario", "weird.yml"])
 
     def test_the_word_after_full_is_no_value_but_the_first_name(self):
         run = self.run_program(["-full", "false", "-s", "web"], engine_scenario())

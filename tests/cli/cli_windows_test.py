@@ -176,7 +176,8 @@ class ConsoleTest(WindowsCliTest):
                                base.full_scenario("recreate-shop"))
         self.assertEqual((run.stdout, run.stderr, run.code),
                          (base.FullExportTest.SHOP_FILE,
-                          base.success_line(b"shop", b"-") + base.START_ORDER_NOTE, 0))
+                          base.success_line(b"shop", base.TO_STANDARD_OUTPUT) +
+                          base.START_ORDER_NOTE, 0))
         self.assertFalse(os.path.exists(self.path_in("-")))
 
     def test_non_ascii_names_keep_their_bytes(self):

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Runs scripts/demo twice: where no engine answers, it must list the sample project, print a
-# compose file holding its services, print recreate mode's file, bring the project back from it
-# and list it again, and leave nothing behind; where an engine answers, it must list that
-# engine's stacks and change nothing there.
+# compose file holding its services, print recreate mode's file with what the first leaves out,
+# bring the project back from it, and show it back: the data stored before in the volume, read
+# from it and through the published port, and a second export of the same bytes; list it again,
+# and leave nothing behind. Where an engine answers, it must list that engine's stacks and change
+# nothing there.
 # Usage: tests/system/demo_test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -53,10 +55,19 @@ mkdir "$work/tmp"
 DOCKER_HOST=unix://$work/no-engine.sock DOCKER_CONTEXT='' demo private
 has_line private "Available stacks or Docker Compose projects to export:"
 has_line private "- shop"
-# printed_file PATH: the file PATH as the demo printed it, from the line that names it to the next
-# progress line.
+# printed_after HEADING: what the demo printed after the progress line "==> HEADING", up to the
+# next progress line.
+printed_after() {
+  awk -v heading="==> $1" '$0 == heading { inside = 1; next } /^==> / { inside = 0 } inside' \
+    "$work/private.out"
+}
+# line_of LINE: the number of the demo's first output line LINE, or 0.
+line_of() {
+  grep -nxF -m1 -- "$1" "$work/private.out" | cut -d: -f1 | grep . || echo 0
+}
+# printed_file PATH: the file PATH as the demo printed it.
 printed_file() {
-  sed -n "\\|^==> $1:\$|,/^==> /{/^==> /!p}" "$work/private.out"
+  printed_after "$1:"
 }
 
 # has_services FILE WHAT SERVICE...: fails for each SERVICE that FILE (called WHAT) lacks.
@@ -94,6 +105,34 @@ else
   # The listing once before the exports and once after the project came back from the file.
   [ "$(grep -cx -- "- shop" "$work/private.out")" = 2 ] ||
     fail "demo (private) did not list the project again after bringing it back"
+
+  # What the demo says -full adds is in that file, and not in the default one.
+  for line in "    - 8080:80" "    - orders:/var/lib/shop" "    restart: always" "    healthcheck:" \
+    "        - catalog" "        ipv4_address: 10.77.0.10" "      - subnet: 10.77.0.0/24" \
+    "  orders: {}"; do
+    grep -qxF -- "$line" "$work/printed-full.yml" || fail "recreate mode's printed file lacks: $line"
+    ! grep -qxF -- "$line" "$work/printed.yml" || fail "the printed compose file has: $line"
+  done
+  grep -qx "==> -full adds what brings the project back: .*" "$work/private.out" ||
+    fail "demo (private) did not say what -full adds"
+
+  # After the round trip: the data stored before it, read from the volume and through the
+  # published port, and a second export whose bytes are those of the printed file.
+  stored=$(sed -n "s/^==> storing the shop's data in its volume: //p" "$work/private.out")
+  [ -n "$stored" ] || fail "demo (private) did not store data in the volume"
+  checks=(
+    "the data in the volume, read by the service db that came back:"
+    "GET http://127.0.0.1:8080/ in the engine's network namespace (the status line and the page):"
+    "the second export is the same file, byte for byte (sha256sum):")
+  sum=$(sha256sum <"$work/printed-full.yml" | cut -d' ' -f1)
+  expected=("$stored" "HTTP/1.1 200 OK"$'\n'"$stored" "$sum  shop-full.yml"$'\n'"$sum  shop-again.yml")
+  round_trip=$(line_of "==> docker-compose -p shop down, then up -d from $full alone")
+  for i in "${!checks[@]}"; do
+    [ "$(printed_after "${checks[i]}")" = "${expected[i]}" ] ||
+      fail "demo (private) printed after '${checks[i]}': $(printed_after "${checks[i]}")"
+    [ "$(line_of "==> ${checks[i]}")" -gt "$round_trip" ] ||
+      fail "demo (private) did not print '${checks[i]}' after the round trip"
+  done
 fi
 # Nothing left behind: no files, processes, mounts or cgroups of its engine.
 leftovers=$(ls -A "$work/tmp")
@@ -140,4 +179,4 @@ if [ "$failures" -ne 0 ]; then
   echo "demo test: $failures check(s) failed" >&2
   exit 1
 fi
-echo "demo test: ok: listed and exported the sample project on a private engine, brought it back from recreate mode's file and listed it again, left nothing behind; listed an engine that answers, changed nothing there"
+echo "demo test: ok: listed and exported the sample project on a private engine, brought it back from recreate mode's file with its data, port and the same export, listed it again, left nothing behind; listed an engine that answers, changed nothing there"
