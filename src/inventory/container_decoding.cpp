@@ -144,6 +144,11 @@ void decodeHostConfig(const Fields& host, ContainerDetails& c) {
     item.textLists("Capabilities", request.Capabilities);
     item.textMap("Options", request.Options);
   });
+  host.boolean("AutoRemove", c.AutoRemove);
+  host.integer("KernelMemory", c.KernelMemory);
+  host.integer("KernelMemoryTCP", c.KernelMemoryTCP);
+  host.integer("IOMaximumBandwidth", c.IOMaximumBandwidth);
+  host.integer("IOMaximumIOps", c.IOMaximumIOps);
 }
 
 void decodeMountPoint(const Fields& item, MountPoint& mount) {

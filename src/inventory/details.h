@@ -253,6 +253,14 @@ struct ContainerDetails {
   std::string VolumeDriver;
   std::vector<DeviceRequest> DeviceRequests;
 
+  // HostConfig settings that no compose key takes, read so that the export can say they are lost:
+  // --rm, the kernel memory limits (deprecated), and the IO limits of Windows containers
+  bool AutoRemove = false;
+  std::int64_t KernelMemory = 0;
+  std::int64_t KernelMemoryTCP = 0;
+  std::int64_t IOMaximumBandwidth = 0;
+  std::int64_t IOMaximumIOps = 0;
+
   bool operator==(const ContainerDetails&) const = default;
 };
 
@@ -340,6 +348,7 @@ struct EngineInfo {
   bool SwarmManager = false;                     // Swarm.ControlAvailable
   std::string DefaultLogDriver;                  // LoggingDriver; empty: unknown
   std::vector<AddressPool> DefaultAddressPools;  // none: unknown, or the stock pools
+  std::string CgroupVersion;                     // "1", "2"; empty: unknown
 
   bool operator==(const EngineInfo&) const = default;
 };
