@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -11,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compose/compose_labels.h"
+#include "compose/setting_fates.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -145,6 +148,13 @@ std::string web(const std::string& body) {
 
 const ServiceCase kServiceCases[] = {
     {"nothing of its own", [](Stack&, ContainerDetails&) {}, kWebOnly},
+    {"-P: each exposed port without a binding, on a host port the engine picks",
+     [](Stack&, ContainerDetails& c) {
+       c.PublishAllPorts = true;
+       c.ExposedPorts = {"8080/tcp", "9000/udp", "7000/tcp"};
+       c.PortBindings = {{"7000/tcp", {{"", "7001"}}}};
+     },
+     web("    image: shop/app:1\n    ports:\n    - 7001:7000\n    - \"8080\"\n    - 9000/udp\n")},
     {"engine and compose defaults written out",
      [](Stack&, ContainerDetails& c) {
        c.RestartPolicy = "no";
@@ -899,6 +909,18 @@ const NotesCase kNotesCases[] = {
      },
      {"Note: services db, web have containers that are not running: up from the file starts "
       "them"}},
+    {"a setting that no key takes, on two services: one line",
+     [](Stack& s) {
+       s.add("web").AutoRemove = true;
+       s.add("db").AutoRemove = true;
+       s.add("cache").UTSMode = "host";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: services db, web: --rm did not come back, as compose has no key for it: the "
+      "recreated containers stay when they stop",
+      "Note: service cache: --uts host did not come back, as docker-compose 1.29.2 has no key "
+      "for it (a newer compose takes uts: host)"}},
     {"one service, built: no order to lose",
      [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "
@@ -907,6 +929,210 @@ const NotesCase kNotesCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecreateNotes, testing::ValuesIn(kNotesCases),
                          test_support::NameBy<&NotesCase::what>());
+
+// Each row of the table of fates that the builders write changes the file, and each noted row
+// gives its note: a setting with a row and neither would be lost without a word.
+struct FateCase {
+  const char* path;
+  std::function<void(Stack&, ContainerDetails&)> change;
+  std::string note;  // noted rows: the whole line
+  // What the plain service gets first, so that the change alone is what the file shows.
+  std::function<void(Stack&, ContainerDetails&)> base = [](Stack&, ContainerDetails&) {};
+};
+
+using C = ContainerDetails&;
+
+const std::string kLost = "Note: service web: ";
+const std::string kNoKey = " did not come back, as docker-compose 1.29.2 has no key for it";
+
+// Joins the container to the project's network `key` beside its default one.
+Endpoint& joined(Stack& s, C c, const std::string& key) {
+  s.details.Networks.push_back(Stack::projectNetwork(key));
+  Endpoint& e = c.Networks.emplace_back();
+  e.Name = "shop_" + key;
+  e.NetworkID = "net-" + key;
+  return e;
+}
+
+const FateCase kFateCases[] = {
+    {"Name", [](Stack&, C c) { c.Name = "custom"; }, ""},
+    {"State.Running", [](Stack&, C c) { c.Running = false; },
+     "Note: service web has containers that are not running: up from the file starts them"},
+    {"Config.Cmd", [](Stack&, C c) { c.Cmd = std::vector<std::string>{"true"}; }, ""},
+    {"Config.Domainname", [](Stack&, C c) { c.Domainname = "example.org"; }, ""},
+    {"Config.Entrypoint", [](Stack&, C c) { c.Entrypoint = std::vector<std::string>{"/i"}; }, ""},
+    {"Config.Env", [](Stack&, C c) { c.Env.push_back("X=1"); }, ""},
+    {"Config.ExposedPorts", [](Stack&, C c) { c.ExposedPorts.push_back("7000/tcp"); }, ""},
+    {"Config.Healthcheck.Interval", [](Stack&, C c) { c.Healthcheck->Interval = kSecond; }, ""},
+    {"Config.Healthcheck.Retries", [](Stack&, C c) { c.Healthcheck->Retries = 3; }, ""},
+    {"Config.Healthcheck.StartPeriod", [](Stack&, C c) { c.Healthcheck->StartPeriod = kSecond; },
+     ""},
+    {"Config.Healthcheck.Test", [](Stack&, C c) { c.Healthcheck->Test = {"CMD", "true"}; }, ""},
+    {"Config.Healthcheck.Timeout", [](Stack&, C c) { c.Healthcheck->Timeout = kSecond; }, ""},
+    {"Config.Hostname", [](Stack&, C c) { c.Hostname = "webhost"; }, ""},
+    {"Config.Image", [](Stack&, C c) { c.ConfigImage = "shop/app:2"; }, ""},
+    {"Config.Labels", [](Stack&, C c) { c.Labels["x"] = "1"; }, ""},
+    {"Config.MacAddress", [](Stack&, C c) { c.MacAddress = "02:42:ac:11:00:99"; }, ""},
+    {"Config.OpenStdin", [](Stack&, C c) { c.OpenStdin = true; }, ""},
+    {"Config.StopSignal", [](Stack&, C c) { c.StopSignal = "SIGUSR1"; }, ""},
+    {"Config.StopTimeout", [](Stack&, C c) { c.StopTimeout = 20; }, ""},
+    {"Config.Tty", [](Stack&, C c) { c.Tty = true; }, ""},
+    {"Config.User", [](Stack&, C c) { c.User = "1000"; }, ""},
+    {"Config.Volumes", [](Stack&, C c) { c.Volumes.push_back("/cache"); }, ""},
+    {"Config.WorkingDir", [](Stack&, C c) { c.WorkingDir = "/tmp"; }, ""},
+    {"HostConfig.AutoRemove", [](Stack&, C c) { c.AutoRemove = true; },
+     kLost + "--rm did not come back, as compose has no key for it: the recreated containers stay "
+             "when they stop"},
+    {"HostConfig.Binds", [](Stack&, C c) { c.Binds = {"/srv/conf:/conf:ro"}; }, ""},
+    {"HostConfig.BlkioDeviceReadBps", [](Stack&, C c) { c.BlkioDeviceReadBps = {{"/dev/a", 9}}; },
+     ""},
+    {"HostConfig.BlkioDeviceReadIOps",
+     [](Stack&, C c) { c.BlkioDeviceReadIOps = {{"/dev/a", 9}}; }, ""},
+    {"HostConfig.BlkioDeviceWriteBps",
+     [](Stack&, C c) { c.BlkioDeviceWriteBps = {{"/dev/a", 9}}; }, ""},
+    {"HostConfig.BlkioDeviceWriteIOps",
+     [](Stack&, C c) { c.BlkioDeviceWriteIOps = {{"/dev/a", 9}}; }, ""},
+    {"HostConfig.BlkioWeight", [](Stack&, C c) { c.BlkioWeight = 300; }, ""},
+    {"HostConfig.BlkioWeightDevice", [](Stack&, C c) { c.BlkioWeightDevice = {{"/dev/a", 200}}; },
+     ""},
+    {"HostConfig.CapAdd", [](Stack&, C c) { c.CapAdd = {"NET_ADMIN"}; }, ""},
+    {"HostConfig.CapDrop", [](Stack&, C c) { c.CapDrop = {"MKNOD"}; }, ""},
+    {"HostConfig.Cgroup", [](Stack&, C c) { c.Cgroup = "container:other"; },
+     kLost + "the cgroup container:other did not come back, as compose has no key for it"},
+    {"HostConfig.CgroupParent", [](Stack&, C c) { c.CgroupParent = "/custom"; }, ""},
+    {"HostConfig.CgroupnsMode", [](Stack&, C c) { c.CgroupnsMode = "host"; },
+     kLost + "--cgroupns host" + kNoKey + " (a newer compose takes cgroup: host)",
+     [](Stack& s, C) { s.details.Engine.CgroupVersion = "2"; }},
+    {"HostConfig.CpuCount", [](Stack&, C c) { c.CpuCount = 2; }, ""},
+    {"HostConfig.CpuPercent", [](Stack&, C c) { c.CpuPercent = 50; }, ""},
+    {"HostConfig.CpuPeriod", [](Stack&, C c) { c.CpuPeriod = 100000; }, ""},
+    {"HostConfig.CpuQuota", [](Stack&, C c) { c.CpuQuota = 50000; }, ""},
+    {"HostConfig.CpuRealtimePeriod", [](Stack&, C c) { c.CpuRealtimePeriod = 1000000; }, ""},
+    {"HostConfig.CpuRealtimeRuntime", [](Stack&, C c) { c.CpuRealtimeRuntime = 950000; }, ""},
+    {"HostConfig.CpuShares", [](Stack&, C c) { c.CpuShares = 512; }, ""},
+    {"HostConfig.CpusetCpus", [](Stack&, C c) { c.CpusetCpus = "0"; }, ""},
+    {"HostConfig.CpusetMems", [](Stack&, C c) { c.CpusetMems = "0"; },
+     kLost + "--cpuset-mems 0" + kNoKey},
+    {"HostConfig.DeviceCgroupRules", [](Stack&, C c) { c.DeviceCgroupRules = {"c 1:3 mr"}; }, ""},
+    {"HostConfig.DeviceRequests",
+     [](Stack&, C c) { c.DeviceRequests = {{"", -1, {}, {{"gpu"}}, {}}}; }, ""},
+    {"HostConfig.Devices", [](Stack&, C c) { c.Devices = {{"/dev/null", "/dev/x", "rwm"}}; }, ""},
+    {"HostConfig.Dns", [](Stack&, C c) { c.Dns = {"1.1.1.1"}; }, ""},
+    {"HostConfig.DnsOptions", [](Stack&, C c) { c.DnsOptions = {"ndots:2"}; }, ""},
+    {"HostConfig.DnsSearch", [](Stack&, C c) { c.DnsSearch = {"example.org"}; }, ""},
+    {"HostConfig.ExtraHosts", [](Stack&, C c) { c.ExtraHosts = {"db:10.0.0.5"}; }, ""},
+    {"HostConfig.GroupAdd", [](Stack&, C c) { c.GroupAdd = {"10"}; }, ""},
+    {"HostConfig.IOMaximumBandwidth", [](Stack&, C c) { c.IOMaximumBandwidth = 1000; },
+     kLost + "--io-maxbandwidth 1000 did not come back, as compose has no key for it"},
+    {"HostConfig.IOMaximumIOps", [](Stack&, C c) { c.IOMaximumIOps = 100; },
+     kLost + "--io-maxiops 100 did not come back, as compose has no key for it"},
+    {"HostConfig.Init", [](Stack&, C c) { c.Init = true; }, ""},
+    {"HostConfig.IpcMode", [](Stack&, C c) { c.IpcMode = "shareable"; }, ""},
+    {"HostConfig.Isolation", [](Stack&, C c) { c.Isolation = "hyperv"; }, ""},
+    {"HostConfig.KernelMemory", [](Stack&, C c) { c.KernelMemory = 4194304; },
+     kLost + "--kernel-memory 4194304 did not come back, as compose has no key for it"},
+    {"HostConfig.KernelMemoryTCP", [](Stack&, C c) { c.KernelMemoryTCP = 4194304; },
+     kLost + "the TCP kernel memory limit 4194304 did not come back, as compose has no key for "
+             "it"},
+    {"HostConfig.Links", [](Stack&, C c) { c.Links = {"/other:/shop_web_1/alias"}; }, ""},
+    {"HostConfig.LogConfig.Config", [](Stack&, C c) { c.LogConfig = {{"max-size", "1m"}}; }, ""},
+    {"HostConfig.LogConfig.Type", [](Stack&, C c) { c.LogType = "syslog"; }, ""},
+    {"HostConfig.Memory", [](Stack&, C c) { c.Memory = 64 << 20; }, ""},
+    {"HostConfig.MemoryReservation", [](Stack&, C c) { c.MemoryReservation = 32 << 20; }, ""},
+    {"HostConfig.MemorySwap", [](Stack&, C c) { c.MemorySwap = 128 << 20; }, ""},
+    {"HostConfig.MemorySwappiness", [](Stack&, C c) { c.MemorySwappiness = 10; }, ""},
+    {"HostConfig.Mounts",
+     [](Stack&, C c) {
+       MountRequest& bind = c.Mounts.emplace_back();
+       bind.Type = "bind";
+       bind.Source = "/srv";
+       bind.Target = "/mnt";
+     },
+     ""},
+    {"HostConfig.NanoCpus", [](Stack&, C c) { c.NanoCpus = 500000000; }, ""},
+    {"HostConfig.NetworkMode",
+     [](Stack&, C c) {
+       c.NetworkMode = "host";
+       c.Networks.clear();
+     },
+     ""},
+    {"HostConfig.OomKillDisable", [](Stack&, C c) { c.OomKillDisable = true; }, ""},
+    {"HostConfig.OomScoreAdj", [](Stack&, C c) { c.OomScoreAdj = 100; }, ""},
+    {"HostConfig.PidMode", [](Stack&, C c) { c.PidMode = "host"; }, ""},
+    {"HostConfig.PidsLimit", [](Stack&, C c) { c.PidsLimit = 50; }, ""},
+    {"HostConfig.PortBindings", [](Stack&, C c) { c.PortBindings = {{"80/tcp", {{"", "8080"}}}}; },
+     ""},
+    {"HostConfig.Privileged", [](Stack&, C c) { c.Privileged = true; }, ""},
+    {"HostConfig.PublishAllPorts", [](Stack&, C c) { c.PublishAllPorts = true; }, ""},
+    {"HostConfig.ReadonlyRootfs", [](Stack&, C c) { c.ReadonlyRootfs = true; }, ""},
+    {"HostConfig.RestartPolicy.MaximumRetryCount", [](Stack&, C c) { c.RestartRetries = 3; }, "",
+     [](Stack&, C c) { c.RestartPolicy = "on-failure"; }},
+    {"HostConfig.RestartPolicy.Name", [](Stack&, C c) { c.RestartPolicy = "always"; }, ""},
+    {"HostConfig.Runtime", [](Stack&, C c) { c.Runtime = "crun"; }, ""},
+    {"HostConfig.SecurityOpt", [](Stack&, C c) { c.SecurityOpt = {"no-new-privileges"}; }, ""},
+    {"HostConfig.ShmSize", [](Stack&, C c) { c.ShmSize = 128 << 20; }, ""},
+    {"HostConfig.StorageOpt", [](Stack&, C c) { c.StorageOpt = {{"size", "1G"}}; }, ""},
+    {"HostConfig.Sysctls", [](Stack&, C c) { c.Sysctls = {{"net.core.somaxconn", "1024"}}; }, ""},
+    {"HostConfig.Tmpfs", [](Stack&, C c) { c.Tmpfs = {{"/run", "size=1m"}}; }, ""},
+    {"HostConfig.UTSMode", [](Stack&, C c) { c.UTSMode = "host"; },
+     kLost + "--uts host" + kNoKey + " (a newer compose takes uts: host)"},
+    {"HostConfig.Ulimits", [](Stack&, C c) { c.Ulimits = {{"nofile", 1024, 2048}}; }, ""},
+    {"HostConfig.UsernsMode", [](Stack&, C c) { c.UsernsMode = "host"; }, ""},
+    {"HostConfig.VolumeDriver", [](Stack&, C c) { c.VolumeDriver = "convoy"; },
+     kLost + "--volume-driver convoy" + kNoKey},
+    {"HostConfig.VolumesFrom", [](Stack&, C c) { c.VolumesFrom = {"other:ro"}; }, ""},
+    {"NetworkSettings.Networks",
+     [](Stack& s, C c) {
+       c.NetworkMode = "default";
+       Endpoint& bridge = c.Networks.emplace_back();
+       bridge.Name = "bridge";
+       std::swap(c.Networks.front(), c.Networks.back());
+       joined(s, c, "back");
+     },
+     kLost + "on the default bridge and on networks shop_back, shop_default, it comes back on "
+             "the bridge alone: compose cannot give a service both"},
+    {"NetworkSettings.Networks.*.Aliases", [](Stack&, C c) { c.Networks[0].Aliases.push_back("x"); },
+     ""},
+    {"NetworkSettings.Networks.*.DriverOpts",
+     [](Stack&, C c) { c.Networks[0].DriverOpts = {{"com.example.opt", "1"}}; },
+     kLost + "the driver options on network shop_default" + kNoKey +
+         " (a newer compose takes driver_opts under its networks)"},
+    {"NetworkSettings.Networks.*.IPAMConfig.IPv4Address",
+     [](Stack&, C c) { c.Networks[0].IPv4Address = "172.18.0.10"; }, ""},
+    {"NetworkSettings.Networks.*.IPAMConfig.IPv6Address",
+     [](Stack&, C c) { c.Networks[0].IPv6Address = "fd00::10"; }, ""},
+    {"NetworkSettings.Networks.*.IPAMConfig.LinkLocalIPs",
+     [](Stack&, C c) { c.Networks[0].LinkLocalIPs = {"169.254.1.1"}; }, ""},
+    {"NetworkSettings.Networks.*.Links", [](Stack&, C c) { c.Networks[0].Links = {"db:alias"}; },
+     ""},
+};
+
+TEST(SettingFates, EachWrittenRowChangesTheFileAndEachNotedRowGivesItsNote) {
+  for (const SettingFate& row : settingFates()) {
+    if (row.fate != Fate::written && row.fate != Fate::noted) continue;
+    SCOPED_TRACE(row.path);
+    const auto* found = std::find_if(std::begin(kFateCases), std::end(kFateCases),
+                                     [&](const FateCase& c) { return c.path == row.path; });
+    ASSERT_NE(found, std::end(kFateCases)) << "no case for the row " << row.path;
+    ASSERT_EQ(found->note.empty(), row.fate == Fate::written);
+    Stack plain;
+    found->base(plain, plain.add("web"));
+    Stack changed;
+    ContainerDetails& web = changed.add("web");
+    found->base(changed, web);
+    found->change(changed, web);
+    Result<RecreatedFile> before = recreateCompose("shop", plain.details);
+    Result<RecreatedFile> after = recreateCompose("shop", changed.details);
+    ASSERT_TRUE(before.ok() && after.ok());
+    EXPECT_EQ(before.value().notes, std::vector<std::string>{});
+    if (row.fate == Fate::written) {
+      EXPECT_NE(after.value().text, before.value().text);
+      EXPECT_EQ(after.value().notes, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(after.value().notes, std::vector<std::string>{found->note});
+    }
+  }
+}
 
 class RecreateFileOutput : public test_support::TempDirTest {};
 

@@ -49,6 +49,7 @@ constexpr SettingFate kFates[] = {
     {"LogPath", Fate::notASetting, "a path in the engine's data root"},
     {"MountLabel", Fate::leftOut, "the engine's SELinux label, or security_opt's label="},
     {"Name", Fate::written, "container_name, left out where it is compose's own"},
+    {"Path", Fate::notASetting, "the process's program, from Config.Entrypoint and Config.Cmd"},
     {"Platform", Fate::leftOut, "the image's platform"},
     {"ProcessLabel", Fate::leftOut, "the engine's SELinux label, or security_opt's label="},
     {"ResolvConfPath", Fate::notASetting, "a path in the engine's data root"},
@@ -175,6 +176,9 @@ constexpr SettingFate kFates[] = {
      [](C c, E) { return unlessZero(c.KernelMemoryTCP, "the TCP kernel memory limit"); }},
     {"HostConfig.Links", Fate::written, "links, external_links"},
     {"HostConfig.LogConfig.Config", Fate::written, "logging's options"},
+    {"HostConfig.LogConfig.Path", Fate::notASetting, "podman's: the log file's path"},
+    {"HostConfig.LogConfig.Size", Fate::leftOut, "podman's form of --log-opt max-size"},
+    {"HostConfig.LogConfig.Tag", Fate::leftOut, "podman's form of --log-opt tag"},
     {"HostConfig.LogConfig.Type", Fate::written, "logging's driver"},
     {"HostConfig.MaskedPaths", Fate::leftOut, "the engine's, from privileged and security_opt"},
     {"HostConfig.Memory", Fate::written, "mem_limit"},
@@ -210,7 +214,11 @@ constexpr SettingFate kFates[] = {
     {"HostConfig.Ulimits", Fate::written, "ulimits"},
     {"HostConfig.UsernsMode", Fate::written, "userns_mode"},
     {"HostConfig.VolumeDriver", Fate::noted, "--volume-driver",
-     [](C c, E) { return unlessEmpty(c.VolumeDriver, "--volume-driver", k1_29); }},
+     [](C c, E) -> std::string {
+       // "local" is the driver that a volume gets unasked.
+       if (c.VolumeDriver == "local") return {};
+       return unlessEmpty(c.VolumeDriver, "--volume-driver", k1_29);
+     }},
     {"HostConfig.VolumesFrom", Fate::written, "volumes_from"},
 
     // What the engine mounted, for Binds, HostConfig.Mounts, Tmpfs, Config.Volumes and VolumesFrom
