@@ -921,6 +921,22 @@ const NotesCase kNotesCases[] = {
       "recreated containers stay when they stop",
       "Note: service cache: --uts host did not come back, as docker-compose 1.29.2 has no key "
       "for it (a newer compose takes uts: host)"}},
+    {"the defaults that no key takes, podman's among them: a note only for what differs",
+     [](Stack& s) {
+       ContainerDetails& web = s.add("web");
+       web.UTSMode = "private";
+       web.VolumeDriver = "local";
+       web.CgroupnsMode = "private";
+       s.details.Engine.CgroupVersion = "2";
+       ContainerDetails& db = s.add("db");
+       db.CgroupnsMode = "host";
+       ContainerDetails& cache = s.add("cache");
+       cache.CgroupnsMode = "private";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: service db: --cgroupns host did not come back, as docker-compose 1.29.2 has no key "
+      "for it (a newer compose takes cgroup: host)"}},
     {"one service, built: no order to lose",
      [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "

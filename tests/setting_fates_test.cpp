@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "inventory/details_decoding.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -50,6 +51,43 @@ TEST(SettingFates, EveryMemberOfEveryCapturedInspectionHasARow) {
         walk(key, value, "", missing);
     }
     EXPECT_EQ(missing, std::set<std::string>{});
+  }
+}
+
+// What the noted rows say of the captured containers, the flags that capture-engine.sh gave them
+// and no more: the defaults of docker and podman alike give no note.
+TEST(SettingFates, TheCapturesLoseWhatTheirFlagsAskedForAndNoMore) {
+  const std::filesystem::path data(RECOMPOSE_TEST_DATA);
+  const struct {
+    const char* file;
+    std::string cgroupVersion;  // as the containers' cgroup namespaces show it
+    std::set<std::string> lost;
+  } cases[] = {
+      {"engine-containers.json",
+       "1",
+       {"capture_host_1: --uts host did not come back, as docker-compose 1.29.2 has no key for it "
+        "(a newer compose takes uts: host)",
+        "capture_priv_1: --cgroupns private did not come back, as docker-compose 1.29.2 has no key "
+        "for it (a newer compose takes cgroup: private)"}},
+      {"recreate-shop/containers.json", "1", {}},
+      {"podman-containers.json", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Result<std::vector<ContainerDetails>> containers =
+        decodeContainerDetails(test_support::readFile(data / c.file));
+    ASSERT_TRUE(containers.ok()) << containers.error().message;
+    EngineInfo engine;
+    engine.CgroupVersion = c.cgroupVersion;
+    std::set<std::string> lost;
+    for (const ContainerDetails& container : containers.value()) {
+      for (const SettingFate& row : settingFates()) {
+        if (row.lost == nullptr) continue;
+        if (std::string text = row.lost(container, engine); !text.empty())
+          lost.insert(container.Name + ": " + text);
+      }
+    }
+    EXPECT_EQ(lost, c.lost);
   }
 }
 

@@ -207,7 +207,9 @@ constexpr SettingFate kFates[] = {
     {"HostConfig.Sysctls", Fate::written, "sysctls"},
     {"HostConfig.Tmpfs", Fate::written, "tmpfs"},
     {"HostConfig.UTSMode", Fate::noted, "--uts",
-     [](C c, E) {
+     [](C c, E) -> std::string {
+       // podman says "private" for its default, docker nothing.
+       if (c.UTSMode == "private") return {};
        return unlessEmpty(c.UTSMode, "--uts",
                           std::string(k1_29) + " (a newer compose takes uts: " + c.UTSMode + ")");
      }},
