@@ -2,11 +2,14 @@
 #include "compose/setting_fates.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace recompose {
 namespace {
 
-constexpr std::string_view k1_29 = "docker-compose 1.29.2 has no key for it";
+constexpr std::string_view kNoKeyIn1_29 = "docker-compose 1.29.2 has no key for it";
 
 std::string unlessEmpty(const std::string& value, std::string_view flag, std::string_view why) {
   if (value.empty()) return {};
@@ -31,6 +34,7 @@ std::string_view defaultCgroupns(const EngineInfo& engine) {
   return {};
 }
 
+// A LostSetting's parameters, short enough to keep a row on a few lines.
 using C = const ContainerDetails&;
 using E = const EngineInfo&;
 
@@ -139,8 +143,8 @@ constexpr SettingFate kFates[] = {
      [](C c, E e) -> std::string {
        const std::string_view engine = defaultCgroupns(e);
        if (c.CgroupnsMode.empty() || engine.empty() || c.CgroupnsMode == engine) return {};
-       return "--cgroupns " + c.CgroupnsMode + " did not come back, as " + std::string(k1_29) +
-              " (a newer compose takes cgroup: " + c.CgroupnsMode + ")";
+       return "--cgroupns " + c.CgroupnsMode + " did not come back, as " +
+              std::string(kNoKeyIn1_29) + " (a newer compose takes cgroup: " + c.CgroupnsMode + ")";
      }},
     {"HostConfig.ConsoleSize", Fate::notASetting, "the terminal's size when it started"},
     {"HostConfig.ContainerIDFile", Fate::notASetting, "the file that docker run wrote its ID to"},
@@ -153,7 +157,7 @@ constexpr SettingFate kFates[] = {
     {"HostConfig.CpuShares", Fate::written, "cpu_shares"},
     {"HostConfig.CpusetCpus", Fate::written, "cpuset"},
     {"HostConfig.CpusetMems", Fate::noted, "--cpuset-mems",
-     [](C c, E) { return unlessEmpty(c.CpusetMems, "--cpuset-mems", k1_29); }},
+     [](C c, E) { return unlessEmpty(c.CpusetMems, "--cpuset-mems", kNoKeyIn1_29); }},
     {"HostConfig.DeviceCgroupRules", Fate::written, "device_cgroup_rules"},
     {"HostConfig.DeviceRequests", Fate::written, "deploy.resources.reservations.devices"},
     {"HostConfig.Devices", Fate::written, "devices"},
@@ -210,8 +214,9 @@ constexpr SettingFate kFates[] = {
      [](C c, E) -> std::string {
        // podman says "private" for its default, docker nothing.
        if (c.UTSMode == "private") return {};
-       return unlessEmpty(c.UTSMode, "--uts",
-                          std::string(k1_29) + " (a newer compose takes uts: " + c.UTSMode + ")");
+       return unlessEmpty(
+           c.UTSMode, "--uts",
+           std::string(kNoKeyIn1_29) + " (a newer compose takes uts: " + c.UTSMode + ")");
      }},
     {"HostConfig.Ulimits", Fate::written, "ulimits"},
     {"HostConfig.UsernsMode", Fate::written, "userns_mode"},
@@ -219,7 +224,7 @@ constexpr SettingFate kFates[] = {
      [](C c, E) -> std::string {
        // "local" is the driver that a volume gets unasked.
        if (c.VolumeDriver == "local") return {};
-       return unlessEmpty(c.VolumeDriver, "--volume-driver", k1_29);
+       return unlessEmpty(c.VolumeDriver, "--volume-driver", kNoKeyIn1_29);
      }},
     {"HostConfig.VolumesFrom", Fate::written, "volumes_from"},
 
@@ -253,7 +258,8 @@ constexpr SettingFate kFates[] = {
        for (const Endpoint& endpoint : c.Networks) {
          if (!endpoint.DriverOpts.empty()) {
            return "the driver options on network " + endpoint.Name + " did not come back, as " +
-                  std::string(k1_29) + " (a newer compose takes driver_opts under its networks)";
+                  std::string(kNoKeyIn1_29) +
+                  " (a newer compose takes driver_opts under its networks)";
          }
        }
        return {};
