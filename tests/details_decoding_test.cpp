@@ -411,11 +411,13 @@ TEST(DecodeDetails, NullOrAbsentReadsAsEmptyOrNoValue) {
   EXPECT_EQ(some.value()[0].Networks[0].NetworkID, "");
 }
 
-// The settings that only a note can carry: --rm, the kernel memory limits, Windows' IO limits.
+// The settings that only a note can carry: --rm, the kernel memory limits, Windows' IO limits, and
+// newer engines' annotations and gateway priorities.
 TEST(DecodeDetails, ReadsTheSettingsThatNoKeyTakes) {
   Result<std::vector<ContainerDetails>> decoded = decodeContainerDetails(
       R"([{"HostConfig":{"AutoRemove":true,"KernelMemory":4194304,"KernelMemoryTCP":1024,)"
-      R"("IOMaximumBandwidth":1000,"IOMaximumIOps":100}}])");
+      R"("IOMaximumBandwidth":1000,"IOMaximumIOps":100,"Annotations":{"a":"1"}},)"
+      R"("NetworkSettings":{"Networks":{"n":{"GwPriority":10}}}}])");
   ASSERT_TRUE(decoded.ok()) << decoded.error().message;
   const ContainerDetails& c = decoded.value()[0];
   EXPECT_TRUE(c.AutoRemove);
@@ -423,6 +425,9 @@ TEST(DecodeDetails, ReadsTheSettingsThatNoKeyTakes) {
   EXPECT_EQ(c.KernelMemoryTCP, 1024);
   EXPECT_EQ(c.IOMaximumBandwidth, 1000);
   EXPECT_EQ(c.IOMaximumIOps, 100);
+  EXPECT_THAT(c.Annotations, ElementsAre(Pair("a", "1")));
+  ASSERT_EQ(c.Networks.size(), 1u);
+  EXPECT_EQ(c.Networks[0].GwPriority, 10);
 }
 
 // As the engine prints a container made with --gpus all and --volume-driver.

@@ -996,6 +996,8 @@ const FateCase kFateCases[] = {
     {"Config.User", [](Stack&, C c) { c.User = "1000"; }, ""},
     {"Config.Volumes", [](Stack&, C c) { c.Volumes.push_back("/cache"); }, ""},
     {"Config.WorkingDir", [](Stack&, C c) { c.WorkingDir = "/tmp"; }, ""},
+    {"HostConfig.Annotations", [](Stack&, C c) { c.Annotations = {{"org.example.a", "1"}}; },
+     kLost + "--annotation" + kNoKey + " (a newer compose takes annotations)"},
     {"HostConfig.AutoRemove", [](Stack&, C c) { c.AutoRemove = true; },
      kLost + "--rm did not come back, as compose has no key for it: the recreated containers stay "
              "when they stop"},
@@ -1113,6 +1115,9 @@ const FateCase kFateCases[] = {
      [](Stack&, C c) { c.Networks[0].DriverOpts = {{"com.example.opt", "1"}}; },
      kLost + "the driver options on network shop_default" + kNoKey +
          " (a newer compose takes driver_opts under its networks)"},
+    {"NetworkSettings.Networks.*.GwPriority", [](Stack&, C c) { c.Networks[0].GwPriority = 10; },
+     kLost + "the gateway priority 10 on network shop_default" + kNoKey +
+         " (a newer compose takes gw_priority under its networks)"},
     {"NetworkSettings.Networks.*.IPAMConfig.IPv4Address",
      [](Stack&, C c) { c.Networks[0].IPv4Address = "172.18.0.10"; }, ""},
     {"NetworkSettings.Networks.*.IPAMConfig.IPv6Address",

@@ -50,6 +50,7 @@ constexpr SettingFate kFates[] = {
     {"HostsPath", Fate::notASetting, "a path in the engine's data root"},
     {"Id", Fate::notASetting, "an ID the engine makes"},
     {"Image", Fate::notASetting, "the image's ID; the file names Config.Image"},
+    {"ImageManifestDescriptor", Fate::notASetting, "the image's manifest, as the engine found it"},
     {"LogPath", Fate::notASetting, "a path in the engine's data root"},
     {"MountLabel", Fate::leftOut, "the engine's SELinux label, or security_opt's label="},
     {"Name", Fate::written, "container_name, left out where it is compose's own"},
@@ -117,6 +118,12 @@ constexpr SettingFate kFates[] = {
     {"Config.sdNotifyMode", Fate::leftOut, "podman's systemd notify mode, its default"},
 
     // HostConfig
+    {"HostConfig.Annotations", Fate::noted, "--annotation",
+     [](C c, E) -> std::string {
+       if (c.Annotations.empty()) return {};
+       return "--annotation did not come back, as " + std::string(kNoKeyIn1_29) +
+              " (a newer compose takes annotations)";
+     }},
     {"HostConfig.AutoRemove", Fate::noted, "--rm",
      [](C c, E) -> std::string {
        return c.AutoRemove ? "--rm did not come back, as compose has no key for it: the "
@@ -268,6 +275,17 @@ constexpr SettingFate kFates[] = {
     {"NetworkSettings.Networks.*.Gateway", Fate::notASetting, "the network's, as it was given"},
     {"NetworkSettings.Networks.*.GlobalIPv6Address", Fate::notASetting, "an address it gave"},
     {"NetworkSettings.Networks.*.GlobalIPv6PrefixLen", Fate::notASetting, "the network's"},
+    {"NetworkSettings.Networks.*.GwPriority", Fate::noted, "--network gw-priority",
+     [](C c, E) -> std::string {
+       for (const Endpoint& endpoint : c.Networks) {
+         if (endpoint.GwPriority != 0) {
+           return "the gateway priority " + std::to_string(endpoint.GwPriority) + " on network " +
+                  endpoint.Name + " did not come back, as " + std::string(kNoKeyIn1_29) +
+                  " (a newer compose takes gw_priority under its networks)";
+         }
+       }
+       return {};
+     }},
     {"NetworkSettings.Networks.*.IPAMConfig.IPv4Address", Fate::written, "ipv4_address"},
     {"NetworkSettings.Networks.*.IPAMConfig.IPv6Address", Fate::written, "ipv6_address"},
     {"NetworkSettings.Networks.*.IPAMConfig.LinkLocalIPs", Fate::written, "link_local_ips"},

@@ -106,6 +106,7 @@ struct Endpoint {
   std::vector<std::string> LinkLocalIPs;  // IPAMConfig.LinkLocalIPs
   std::string MacAddress;
   TextMap DriverOpts;
+  std::int64_t GwPriority = 0;  // newer engines: which network gives the default route
 
   bool operator==(const Endpoint&) const = default;
 };
@@ -253,13 +254,15 @@ struct ContainerDetails {
   std::string VolumeDriver;
   std::vector<DeviceRequest> DeviceRequests;
 
-  // HostConfig settings that no compose key takes, read so that the export can say they are lost:
-  // --rm, the kernel memory limits (deprecated), and the IO limits of Windows containers
+  // HostConfig settings that no key of docker-compose 1.29.2 takes, read so that the export can
+  // say they are lost: --rm, the kernel memory limits (deprecated), the IO limits of Windows
+  // containers, and annotations
   bool AutoRemove = false;
   std::int64_t KernelMemory = 0;
   std::int64_t KernelMemoryTCP = 0;
   std::int64_t IOMaximumBandwidth = 0;
   std::int64_t IOMaximumIOps = 0;
+  TextMap Annotations;  // newer engines: --annotation
 
   bool operator==(const ContainerDetails&) const = default;
 };
