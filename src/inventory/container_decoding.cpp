@@ -144,6 +144,12 @@ void decodeHostConfig(const Fields& host, ContainerDetails& c) {
     item.textLists("Capabilities", request.Capabilities);
     item.textMap("Options", request.Options);
   });
+  host.boolean("AutoRemove", c.AutoRemove);
+  host.integer("KernelMemory", c.KernelMemory);
+  host.integer("KernelMemoryTCP", c.KernelMemoryTCP);
+  host.integer("IOMaximumBandwidth", c.IOMaximumBandwidth);
+  host.integer("IOMaximumIOps", c.IOMaximumIOps);
+  host.textMap("Annotations", c.Annotations);
 }
 
 void decodeMountPoint(const Fields& item, MountPoint& mount) {
@@ -167,6 +173,7 @@ void decodeEndpoint(const Fields& item, Endpoint& endpoint) {
   ipam.texts("LinkLocalIPs", endpoint.LinkLocalIPs);
   item.text("MacAddress", endpoint.MacAddress);
   item.textMap("DriverOpts", endpoint.DriverOpts);
+  item.integer("GwPriority", endpoint.GwPriority);
 }
 
 void decodeContainer(const Fields& element, ContainerDetails& c) {

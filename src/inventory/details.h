@@ -106,6 +106,7 @@ struct Endpoint {
   std::vector<std::string> LinkLocalIPs;  // IPAMConfig.LinkLocalIPs
   std::string MacAddress;
   TextMap DriverOpts;
+  std::int64_t GwPriority = 0;  // newer engines: which network gives the default route
 
   bool operator==(const Endpoint&) const = default;
 };
@@ -253,6 +254,16 @@ struct ContainerDetails {
   std::string VolumeDriver;
   std::vector<DeviceRequest> DeviceRequests;
 
+  // HostConfig settings that no key of docker-compose 1.29.2 takes, read so that the export can
+  // say they are lost: --rm, the kernel memory limits (deprecated), the IO limits of Windows
+  // containers, and annotations
+  bool AutoRemove = false;
+  std::int64_t KernelMemory = 0;
+  std::int64_t KernelMemoryTCP = 0;
+  std::int64_t IOMaximumBandwidth = 0;
+  std::int64_t IOMaximumIOps = 0;
+  TextMap Annotations;  // newer engines: --annotation
+
   bool operator==(const ContainerDetails&) const = default;
 };
 
@@ -340,6 +351,7 @@ struct EngineInfo {
   bool SwarmManager = false;                     // Swarm.ControlAvailable
   std::string DefaultLogDriver;                  // LoggingDriver; empty: unknown
   std::vector<AddressPool> DefaultAddressPools;  // none: unknown, or the stock pools
+  std::string CgroupVersion;                     // "1", "2"; empty: unknown
 
   bool operator==(const EngineInfo&) const = default;
 };

@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kTemplate =
     R"({"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},)"
     R"("LoggingDriver":{{json .LoggingDriver}},)"
-    R"("DefaultAddressPools":{{json .DefaultAddressPools}}})";
+    R"("DefaultAddressPools":{{json .DefaultAddressPools}},)"
+    R"("CgroupVersion":{{json .CgroupVersion}}})";
 
 }  // namespace
 
@@ -35,6 +36,7 @@ Result<EngineInfo> decodeEngineInfo(std::string_view output) {
     item.text("Base", pool.Base);
     item.integer("Size", pool.Size);
   });
+  info.text("CgroupVersion", engine.CgroupVersion);
   if (fault.found()) return errorIn(kCommand, fault.text);
   return engine;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #pragma once
 // The one question that recreate mode asks the engine itself: whether it manages a swarm, its
-// default log driver, and its default address pools.
+// default log driver, its default address pools, and its cgroup version.
 
 #include <string_view>
 
@@ -12,7 +12,8 @@
 namespace recompose {
 
 // `docker info --format TEMPLATE`, where the template builds one JSON object that mirrors the
-// fields read: {"Swarm":{"ControlAvailable":B},"LoggingDriver":S,"DefaultAddressPools":[...]}.
+// fields read: {"Swarm":{"ControlAvailable":B},"LoggingDriver":S,"DefaultAddressPools":[...],
+// "CgroupVersion":S}.
 // A client that cannot answer at all gives the defaults of an engine unknown: no swarm manager,
 // no default log driver (each container's own is written), no address pools (the stock ones are
 // assumed). podman has no swarm and fails the template; the engine's own failures show in the

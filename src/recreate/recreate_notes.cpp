@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "inventory/labels.h"
+#include "recreate/setting_fates.h"
 
 namespace recompose {
 namespace {
@@ -49,6 +51,31 @@ std::string joined(std::vector<std::string_view>& names) {
   for (const std::string_view name : names)
     out += (out.empty() ? "" : ", ") + std::string(name);
   return out;
+}
+
+// A note per setting of the table of fates that no key took, for the services that hold it;
+// services that lose it alike share a line.
+void addLostSettings(const ProjectIndex& index, std::vector<std::string>& notes) {
+  for (const SettingFate& row : settingFates()) {
+    if (row.lost == nullptr) continue;
+    std::vector<std::pair<std::string, std::vector<std::string_view>>> lost;  // text, services
+    for (const ServiceGroup& group : index.services()) {
+      std::string text = row.lost(*group.container, index.details().Engine);
+      if (text.empty()) continue;
+      const auto same = std::find_if(lost.begin(), lost.end(),
+                                     [&](const auto& entry) { return entry.first == text; });
+      if (same == lost.end()) {
+        lost.push_back({std::move(text), {group.key}});
+      } else {
+        same->second.push_back(group.key);
+      }
+    }
+    for (auto& [text, services] : lost) {
+      const char* subject = index.byName() ? (services.size() == 1 ? "container " : "containers ")
+                                           : (services.size() == 1 ? "service " : "services ");
+      notes.push_back("Note: " + std::string(subject) + joined(services) + ": " + text);
+    }
+  }
 }
 
 }  // namespace
@@ -103,6 +130,7 @@ std::vector<std::string> recreateNotes(const ProjectIndex& index) {
                     " were built by compose: their build: sections did not come back, only "
                     "their images");
   }
+  addLostSettings(index, notes);
   return notes;
 }
 

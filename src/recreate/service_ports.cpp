@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// ports and expose: the requested bindings in compose's short form, and the exposed ports that
-// neither the image nor a binding accounts for. The bindings come in numeric order, so that the
-// file does not depend on the order the engine lists them in, and a range that docker split into
-// one binding per port ("8443-8444:443-444") is joined back.
+// ports and expose: the requested bindings in compose's short form (and, under -P, each exposed
+// port without a host port), and the exposed ports that neither the image nor a binding accounts
+// for. The bindings come in numeric order, so that the file does not depend on the order the
+// engine lists them in, and a range that docker split into one binding per port
+// ("8443-8444:443-444") is joined back.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -120,6 +121,13 @@ void addPorts(const ServiceSource& source, MappingBuilder& out) {
     if (held.empty()) bindings.push_back(portRun(key, kUnbound));
     for (const PortBinding& binding : held)
       bindings.push_back(portRun(key, binding));
+  }
+  // -P publishes every exposed port that has no binding on a port the engine picks, as a port
+  // without a host port does.
+  if (container.PublishAllPorts) {
+    for (const std::string& key : container.ExposedPorts) {
+      if (published.insert(key).second) bindings.push_back(portRun(key, kUnbound));
+    }
   }
   std::stable_sort(bindings.begin(), bindings.end(),
                    [](const PortRun& a, const PortRun& b) { return a.order() < b.order(); });

@@ -79,7 +79,8 @@ DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 # Recreate mode's one question to the engine (the fake answers it as an engine in no swarm).
 ENGINE_TEMPLATE = (b'{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},'
                    b'"LoggingDriver":{{json .LoggingDriver}},'
-                   b'"DefaultAddressPools":{{json .DefaultAddressPools}}}')
+                   b'"DefaultAddressPools":{{json .DefaultAddressPools}},'
+                   b'"CgroupVersion":{{json .CgroupVersion}}}')
 
 
 def compact(value):
@@ -1063,7 +1064,9 @@ class ContainersTest(CliTest):
         self.assertEqual((run.stdout, run.stderr, run.code), (containers_line(
             [b"capture_side_1", b"capture_store_1", b"capture_link_1", b"capture_app_1",
              b"capture_priv_1", b"capture_none_1", b"capture_host_1"], b"out.yml"),
-            b"Note: container capture_priv_1 is not running: up from the file starts it\n", 0))
+            b"Note: container capture_priv_1 is not running: up from the file starts it\n"
+            b"Note: container capture_host_1: --uts host did not come back, as docker-compose "
+            b"1.29.2 has no key for it (a newer compose takes uts: host)\n", 0))
         self.assertEqual(self.read("out.yml"), self.FILE)
         self.assertEqual(run.calls, [
             engine_question_call(), container_inspect_call(*names[:-1]),
@@ -1100,11 +1103,13 @@ class ContainersTest(CliTest):
         two = (b"docker-compose.yml generated successfully for containers 'capture_host_1', "
                b"'capture_priv_1'")
         priv_note = b"Note: container capture_priv_1 is not running: up from the file starts it\n"
+        uts_note = (b"Note: container capture_host_1: --uts host did not come back, as "
+                    b"docker-compose 1.29.2 has no key for it (a newer compose takes uts: host)\n")
         cases = [
-            (["-o", "weird.yml", "capture_host_1"], one + b" in weird.yml\n", b""),
-            (["-o", "-", "capture_host_1"], b"", one + b" to standard output\n"),
+            (["-o", "weird.yml", "capture_host_1"], one + b" in weird.yml\n", uts_note),
+            (["-o", "-", "capture_host_1"], b"", one + b" to standard output\n" + uts_note),
             (["-o", "-", "capture_host_1", "capture_priv_1"], b"",
-             two + b" to standard output\n" + priv_note),
+             two + b" to standard output\n" + priv_note + uts_note),
         ]
         for args, stdout, stderr in cases:
             with self.subTest(args=args):

@@ -125,6 +125,8 @@ TEST_F(EngineContainers, ReadsEveryHostConfigField) {
   EXPECT_EQ(c.PidMode, "");
   EXPECT_FALSE(c.Privileged);
   EXPECT_FALSE(c.PublishAllPorts);
+  EXPECT_FALSE(c.AutoRemove);
+  EXPECT_EQ(c.KernelMemory, 0);
   EXPECT_TRUE(c.ReadonlyRootfs);
   EXPECT_THAT(c.SecurityOpt, ElementsAre("no-new-privileges", "label=disable"));
   EXPECT_THAT(c.Tmpfs, ElementsAre(Pair("/run/app", "rw,size=65536k,mode=1777")));
@@ -407,6 +409,25 @@ TEST(DecodeDetails, NullOrAbsentReadsAsEmptyOrNoValue) {
   ASSERT_EQ(some.value()[0].Networks.size(), 1u);
   EXPECT_EQ(some.value()[0].Networks[0].Name, "n");
   EXPECT_EQ(some.value()[0].Networks[0].NetworkID, "");
+}
+
+// The settings that only a note can carry: --rm, the kernel memory limits, Windows' IO limits, and
+// newer engines' annotations and gateway priorities.
+TEST(DecodeDetails, ReadsTheSettingsThatNoKeyTakes) {
+  Result<std::vector<ContainerDetails>> decoded = decodeContainerDetails(
+      R"([{"HostConfig":{"AutoRemove":true,"KernelMemory":4194304,"KernelMemoryTCP":1024,)"
+      R"("IOMaximumBandwidth":1000,"IOMaximumIOps":100,"Annotations":{"a":"1"}},)"
+      R"("NetworkSettings":{"Networks":{"n":{"GwPriority":10}}}}])");
+  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
+  const ContainerDetails& c = decoded.value()[0];
+  EXPECT_TRUE(c.AutoRemove);
+  EXPECT_EQ(c.KernelMemory, 4194304);
+  EXPECT_EQ(c.KernelMemoryTCP, 1024);
+  EXPECT_EQ(c.IOMaximumBandwidth, 1000);
+  EXPECT_EQ(c.IOMaximumIOps, 100);
+  EXPECT_THAT(c.Annotations, ElementsAre(Pair("a", "1")));
+  ASSERT_EQ(c.Networks.size(), 1u);
+  EXPECT_EQ(c.Networks[0].GwPriority, 10);
 }
 
 // As the engine prints a container made with --gpus all and --volume-driver.

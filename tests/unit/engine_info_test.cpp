@@ -35,10 +35,10 @@ TEST(EngineInfo, ReadsWhatRealEnginesAnswered) {
     std::string file;
     EngineInfo expected;
   } cases[] = {
-      {"engine-info.json", {false, "json-file", {}}},
-      {"swarm/manager-info.json", {true, "json-file", {}}},
+      {"engine-info.json", {false, "json-file", {}, ""}},
+      {"swarm/manager-info.json", {true, "json-file", {}, ""}},
       {"engine-pools-info.json",
-       {false, "json-file", {{"172.30.0.0/16", 24}, {"fd00:30::/48", 64}}}},
+       {false, "json-file", {{"172.30.0.0/16", 24}, {"fd00:30::/48", 64}}, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -46,6 +46,15 @@ TEST(EngineInfo, ReadsWhatRealEnginesAnswered) {
     ASSERT_TRUE(info.ok()) << info.error().message;
     EXPECT_EQ(info.value(), c.expected);
   }
+}
+
+// Captured before the template asked for it; an engine of 20.10 or later answers "1" or "2".
+TEST(EngineInfo, ReadsTheCgroupVersion) {
+  Result<EngineInfo> info =
+      decodeEngineInfo(R"({"Swarm":{"ControlAvailable":false},"LoggingDriver":"json-file",)"
+                       R"("DefaultAddressPools":null,"CgroupVersion":"2"})");
+  ASSERT_TRUE(info.ok()) << info.error().message;
+  EXPECT_EQ(info.value().CgroupVersion, "2");
 }
 
 TEST(EngineInfo, AnAnswerOfTheWrongShapeIsAnError) {
@@ -64,6 +73,7 @@ TEST(EngineInfo, AnAnswerOfTheWrongShapeIsAnError) {
        "docker info: DefaultAddressPools is not an array"},
       {R"({"DefaultAddressPools":[{"Base":"10.0.0.0/8","Size":"24"}]})",
        "docker info: DefaultAddressPools[0].Size is not a number"},
+      {R"({"CgroupVersion":2})", "docker info: CgroupVersion is not a string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
@@ -78,7 +88,8 @@ TEST(EngineInfo, AnAnswerOfTheWrongShapeIsAnError) {
 TEST(EngineInfo, IsOneQuestionAndAFailureMeansNothingKnown) {
   const std::string kTemplate =
       R"({"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},)"
-      R"("LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}}})";
+      R"("LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}},)"
+      R"("CgroupVersion":{{json .CgroupVersion}}})";
   ScriptedRunner engine({succeeds(captured("engine-info.json"))});
   Result<EngineInfo> info = askEngineInfo(engine.runner());
   ASSERT_TRUE(info.ok()) << info.error().message;

@@ -453,7 +453,7 @@ TEST(InspectStack, TakesTheEnginesDefaultsAsGiven) {
       succeeds(array({R"({"name":"podman","id":"2f25"})"})),
   });
   Listed listed({"c1"});
-  const EngineInfo engine{true, "local", {{"172.30.0.0/16", 24}}};
+  const EngineInfo engine{true, "local", {{"172.30.0.0/16", 24}}, ""};
   Result<ProjectDetails> stack = inspectProject(docker.runner(), listed.span(), {}, engine);
   ASSERT_TRUE(stack.ok()) << stack.error().message;
   EXPECT_EQ(docker.calls().size(), 3u);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -11,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inventory/labels.h"
+#include "recreate/setting_fates.h"
 #include "test_support.h"
 
 namespace recompose {
@@ -145,6 +148,13 @@ std::string web(const std::string& body) {
 
 const ServiceCase kServiceCases[] = {
     {"nothing of its own", [](Project&, ContainerDetails&) {}, kWebOnly},
+    {"-P: each exposed port without a binding, on a host port the engine picks",
+     [](Project&, ContainerDetails& c) {
+       c.PublishAllPorts = true;
+       c.ExposedPorts = {"8080/tcp", "9000/udp", "7000/tcp"};
+       c.PortBindings = {{"7000/tcp", {{"", "7001"}}}};
+     },
+     web("    image: shop/app:1\n    ports:\n    - 7001:7000\n    - \"8080\"\n    - 9000/udp\n")},
     {"engine and compose defaults written out",
      [](Project&, ContainerDetails& c) {
        c.RestartPolicy = "no";
@@ -900,6 +910,34 @@ const NotesCase kNotesCases[] = {
      },
      {"Note: services db, web have containers that are not running: up from the file starts "
       "them"}},
+    {"a setting that no key takes, on two services: one line",
+     [](Project& s) {
+       s.add("web").AutoRemove = true;
+       s.add("db").AutoRemove = true;
+       s.add("cache").UTSMode = "host";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: services db, web: --rm did not come back, as compose has no key for it: the "
+      "recreated containers stay when they stop",
+      "Note: service cache: --uts host did not come back, as docker-compose 1.29.2 has no key "
+      "for it (a newer compose takes uts: host)"}},
+    {"the defaults that no key takes, podman's among them: a note only for what differs",
+     [](Project& s) {
+       ContainerDetails& web = s.add("web");
+       web.UTSMode = "private";
+       web.VolumeDriver = "local";
+       web.CgroupnsMode = "private";
+       s.details.Engine.CgroupVersion = "2";
+       ContainerDetails& db = s.add("db");
+       db.CgroupnsMode = "host";
+       ContainerDetails& cache = s.add("cache");
+       cache.CgroupnsMode = "private";
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+     },
+     {"Note: service db: --cgroupns host did not come back, as docker-compose 1.29.2 has no key "
+      "for it (a newer compose takes cgroup: host)"}},
     {"one service, built: no order to lose",
      [](Project& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "
@@ -908,6 +946,215 @@ const NotesCase kNotesCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecreateNotes, testing::ValuesIn(kNotesCases),
                          test_support::NameBy<&NotesCase::what>());
+
+// Each row of the table of fates that the builders write changes the file, and each noted row
+// gives its note: a setting with a row and neither would be lost without a word.
+struct FateCase {
+  const char* path;
+  std::function<void(Project&, ContainerDetails&)> change;
+  std::string note;  // noted rows: the whole line
+  // What the plain service gets first, so that the change alone is what the file shows.
+  std::function<void(Project&, ContainerDetails&)> base = [](Project&, ContainerDetails&) {};
+};
+
+using C = ContainerDetails&;
+
+const std::string kLost = "Note: service web: ";
+const std::string kNoKey = " did not come back, as docker-compose 1.29.2 has no key for it";
+
+// Joins the container to the project's network `key` beside its default one.
+Endpoint& joined(Project& s, C c, const std::string& key) {
+  s.details.Networks.push_back(Project::projectNetwork(key));
+  Endpoint& e = c.Networks.emplace_back();
+  e.Name = "shop_" + key;
+  e.NetworkID = "net-" + key;
+  return e;
+}
+
+const FateCase kFateCases[] = {
+    {"Name", [](Project&, C c) { c.Name = "custom"; }, ""},
+    {"State.Running", [](Project&, C c) { c.Running = false; },
+     "Note: service web has containers that are not running: up from the file starts them"},
+    {"Config.Cmd", [](Project&, C c) { c.Cmd = std::vector<std::string>{"true"}; }, ""},
+    {"Config.Domainname", [](Project&, C c) { c.Domainname = "example.org"; }, ""},
+    {"Config.Entrypoint", [](Project&, C c) { c.Entrypoint = std::vector<std::string>{"/i"}; }, ""},
+    {"Config.Env", [](Project&, C c) { c.Env.push_back("X=1"); }, ""},
+    {"Config.ExposedPorts", [](Project&, C c) { c.ExposedPorts.push_back("7000/tcp"); }, ""},
+    {"Config.Healthcheck.Interval", [](Project&, C c) { c.Healthcheck->Interval = kSecond; }, ""},
+    {"Config.Healthcheck.Retries", [](Project&, C c) { c.Healthcheck->Retries = 3; }, ""},
+    {"Config.Healthcheck.StartPeriod", [](Project&, C c) { c.Healthcheck->StartPeriod = kSecond; },
+     ""},
+    {"Config.Healthcheck.Test", [](Project&, C c) { c.Healthcheck->Test = {"CMD", "true"}; }, ""},
+    {"Config.Healthcheck.Timeout", [](Project&, C c) { c.Healthcheck->Timeout = kSecond; }, ""},
+    {"Config.Hostname", [](Project&, C c) { c.Hostname = "webhost"; }, ""},
+    {"Config.Image", [](Project&, C c) { c.ConfigImage = "shop/app:2"; }, ""},
+    {"Config.Labels", [](Project&, C c) { c.Labels["x"] = "1"; }, ""},
+    {"Config.MacAddress", [](Project&, C c) { c.MacAddress = "02:42:ac:11:00:99"; }, ""},
+    {"Config.OpenStdin", [](Project&, C c) { c.OpenStdin = true; }, ""},
+    {"Config.StopSignal", [](Project&, C c) { c.StopSignal = "SIGUSR1"; }, ""},
+    {"Config.StopTimeout", [](Project&, C c) { c.StopTimeout = 20; }, ""},
+    {"Config.Tty", [](Project&, C c) { c.Tty = true; }, ""},
+    {"Config.User", [](Project&, C c) { c.User = "1000"; }, ""},
+    {"Config.Volumes", [](Project&, C c) { c.Volumes.push_back("/cache"); }, ""},
+    {"Config.WorkingDir", [](Project&, C c) { c.WorkingDir = "/tmp"; }, ""},
+    {"HostConfig.Annotations", [](Project&, C c) { c.Annotations = {{"org.example.a", "1"}}; },
+     kLost + "--annotation" + kNoKey + " (a newer compose takes annotations)"},
+    {"HostConfig.AutoRemove", [](Project&, C c) { c.AutoRemove = true; },
+     kLost + "--rm did not come back, as compose has no key for it: the recreated containers stay "
+             "when they stop"},
+    {"HostConfig.Binds", [](Project&, C c) { c.Binds = {"/srv/conf:/conf:ro"}; }, ""},
+    {"HostConfig.BlkioDeviceReadBps", [](Project&, C c) { c.BlkioDeviceReadBps = {{"/dev/a", 9}}; },
+     ""},
+    {"HostConfig.BlkioDeviceReadIOps",
+     [](Project&, C c) { c.BlkioDeviceReadIOps = {{"/dev/a", 9}}; }, ""},
+    {"HostConfig.BlkioDeviceWriteBps",
+     [](Project&, C c) { c.BlkioDeviceWriteBps = {{"/dev/a", 9}}; }, ""},
+    {"HostConfig.BlkioDeviceWriteIOps",
+     [](Project&, C c) { c.BlkioDeviceWriteIOps = {{"/dev/a", 9}}; }, ""},
+    {"HostConfig.BlkioWeight", [](Project&, C c) { c.BlkioWeight = 300; }, ""},
+    {"HostConfig.BlkioWeightDevice", [](Project&, C c) { c.BlkioWeightDevice = {{"/dev/a", 200}}; },
+     ""},
+    {"HostConfig.CapAdd", [](Project&, C c) { c.CapAdd = {"NET_ADMIN"}; }, ""},
+    {"HostConfig.CapDrop", [](Project&, C c) { c.CapDrop = {"MKNOD"}; }, ""},
+    {"HostConfig.Cgroup", [](Project&, C c) { c.Cgroup = "container:other"; },
+     kLost + "the cgroup container:other did not come back, as compose has no key for it"},
+    {"HostConfig.CgroupParent", [](Project&, C c) { c.CgroupParent = "/custom"; }, ""},
+    {"HostConfig.CgroupnsMode", [](Project&, C c) { c.CgroupnsMode = "host"; },
+     kLost + "--cgroupns host" + kNoKey + " (a newer compose takes cgroup: host)",
+     [](Project& s, C) { s.details.Engine.CgroupVersion = "2"; }},
+    {"HostConfig.CpuCount", [](Project&, C c) { c.CpuCount = 2; }, ""},
+    {"HostConfig.CpuPercent", [](Project&, C c) { c.CpuPercent = 50; }, ""},
+    {"HostConfig.CpuPeriod", [](Project&, C c) { c.CpuPeriod = 100000; }, ""},
+    {"HostConfig.CpuQuota", [](Project&, C c) { c.CpuQuota = 50000; }, ""},
+    {"HostConfig.CpuRealtimePeriod", [](Project&, C c) { c.CpuRealtimePeriod = 1000000; }, ""},
+    {"HostConfig.CpuRealtimeRuntime", [](Project&, C c) { c.CpuRealtimeRuntime = 950000; }, ""},
+    {"HostConfig.CpuShares", [](Project&, C c) { c.CpuShares = 512; }, ""},
+    {"HostConfig.CpusetCpus", [](Project&, C c) { c.CpusetCpus = "0"; }, ""},
+    {"HostConfig.CpusetMems", [](Project&, C c) { c.CpusetMems = "0"; },
+     kLost + "--cpuset-mems 0" + kNoKey},
+    {"HostConfig.DeviceCgroupRules", [](Project&, C c) { c.DeviceCgroupRules = {"c 1:3 mr"}; }, ""},
+    {"HostConfig.DeviceRequests",
+     [](Project&, C c) { c.DeviceRequests = {{"", -1, {}, {{"gpu"}}, {}}}; }, ""},
+    {"HostConfig.Devices", [](Project&, C c) { c.Devices = {{"/dev/null", "/dev/x", "rwm"}}; }, ""},
+    {"HostConfig.Dns", [](Project&, C c) { c.Dns = {"1.1.1.1"}; }, ""},
+    {"HostConfig.DnsOptions", [](Project&, C c) { c.DnsOptions = {"ndots:2"}; }, ""},
+    {"HostConfig.DnsSearch", [](Project&, C c) { c.DnsSearch = {"example.org"}; }, ""},
+    {"HostConfig.ExtraHosts", [](Project&, C c) { c.ExtraHosts = {"db:10.0.0.5"}; }, ""},
+    {"HostConfig.GroupAdd", [](Project&, C c) { c.GroupAdd = {"10"}; }, ""},
+    {"HostConfig.IOMaximumBandwidth", [](Project&, C c) { c.IOMaximumBandwidth = 1000; },
+     kLost + "--io-maxbandwidth 1000 did not come back, as compose has no key for it"},
+    {"HostConfig.IOMaximumIOps", [](Project&, C c) { c.IOMaximumIOps = 100; },
+     kLost + "--io-maxiops 100 did not come back, as compose has no key for it"},
+    {"HostConfig.Init", [](Project&, C c) { c.Init = true; }, ""},
+    {"HostConfig.IpcMode", [](Project&, C c) { c.IpcMode = "shareable"; }, ""},
+    {"HostConfig.Isolation", [](Project&, C c) { c.Isolation = "hyperv"; }, ""},
+    {"HostConfig.KernelMemory", [](Project&, C c) { c.KernelMemory = 4194304; },
+     kLost + "--kernel-memory 4194304 did not come back, as compose has no key for it"},
+    {"HostConfig.KernelMemoryTCP", [](Project&, C c) { c.KernelMemoryTCP = 4194304; },
+     kLost + "the TCP kernel memory limit 4194304 did not come back, as compose has no key for "
+             "it"},
+    {"HostConfig.Links", [](Project&, C c) { c.Links = {"/other:/shop_web_1/alias"}; }, ""},
+    {"HostConfig.LogConfig.Config", [](Project&, C c) { c.LogConfig = {{"max-size", "1m"}}; }, ""},
+    {"HostConfig.LogConfig.Type", [](Project&, C c) { c.LogType = "syslog"; }, ""},
+    {"HostConfig.Memory", [](Project&, C c) { c.Memory = 64 << 20; }, ""},
+    {"HostConfig.MemoryReservation", [](Project&, C c) { c.MemoryReservation = 32 << 20; }, ""},
+    {"HostConfig.MemorySwap", [](Project&, C c) { c.MemorySwap = 128 << 20; }, ""},
+    {"HostConfig.MemorySwappiness", [](Project&, C c) { c.MemorySwappiness = 10; }, ""},
+    {"HostConfig.Mounts",
+     [](Project&, C c) {
+       MountRequest& bind = c.Mounts.emplace_back();
+       bind.Type = "bind";
+       bind.Source = "/srv";
+       bind.Target = "/mnt";
+     },
+     ""},
+    {"HostConfig.NanoCpus", [](Project&, C c) { c.NanoCpus = 500000000; }, ""},
+    {"HostConfig.NetworkMode",
+     [](Project&, C c) {
+       c.NetworkMode = "host";
+       c.Networks.clear();
+     },
+     ""},
+    {"HostConfig.OomKillDisable", [](Project&, C c) { c.OomKillDisable = true; }, ""},
+    {"HostConfig.OomScoreAdj", [](Project&, C c) { c.OomScoreAdj = 100; }, ""},
+    {"HostConfig.PidMode", [](Project&, C c) { c.PidMode = "host"; }, ""},
+    {"HostConfig.PidsLimit", [](Project&, C c) { c.PidsLimit = 50; }, ""},
+    {"HostConfig.PortBindings", [](Project&, C c) { c.PortBindings = {{"80/tcp", {{"", "8080"}}}}; },
+     ""},
+    {"HostConfig.Privileged", [](Project&, C c) { c.Privileged = true; }, ""},
+    {"HostConfig.PublishAllPorts", [](Project&, C c) { c.PublishAllPorts = true; }, ""},
+    {"HostConfig.ReadonlyRootfs", [](Project&, C c) { c.ReadonlyRootfs = true; }, ""},
+    {"HostConfig.RestartPolicy.MaximumRetryCount", [](Project&, C c) { c.RestartRetries = 3; }, "",
+     [](Project&, C c) { c.RestartPolicy = "on-failure"; }},
+    {"HostConfig.RestartPolicy.Name", [](Project&, C c) { c.RestartPolicy = "always"; }, ""},
+    {"HostConfig.Runtime", [](Project&, C c) { c.Runtime = "crun"; }, ""},
+    {"HostConfig.SecurityOpt", [](Project&, C c) { c.SecurityOpt = {"no-new-privileges"}; }, ""},
+    {"HostConfig.ShmSize", [](Project&, C c) { c.ShmSize = 128 << 20; }, ""},
+    {"HostConfig.StorageOpt", [](Project&, C c) { c.StorageOpt = {{"size", "1G"}}; }, ""},
+    {"HostConfig.Sysctls", [](Project&, C c) { c.Sysctls = {{"net.core.somaxconn", "1024"}}; }, ""},
+    {"HostConfig.Tmpfs", [](Project&, C c) { c.Tmpfs = {{"/run", "size=1m"}}; }, ""},
+    {"HostConfig.UTSMode", [](Project&, C c) { c.UTSMode = "host"; },
+     kLost + "--uts host" + kNoKey + " (a newer compose takes uts: host)"},
+    {"HostConfig.Ulimits", [](Project&, C c) { c.Ulimits = {{"nofile", 1024, 2048}}; }, ""},
+    {"HostConfig.UsernsMode", [](Project&, C c) { c.UsernsMode = "host"; }, ""},
+    {"HostConfig.VolumeDriver", [](Project&, C c) { c.VolumeDriver = "convoy"; },
+     kLost + "--volume-driver convoy" + kNoKey},
+    {"HostConfig.VolumesFrom", [](Project&, C c) { c.VolumesFrom = {"other:ro"}; }, ""},
+    {"NetworkSettings.Networks",
+     [](Project& s, C c) {
+       c.NetworkMode = "default";
+       Endpoint& bridge = c.Networks.emplace_back();
+       bridge.Name = "bridge";
+       std::swap(c.Networks.front(), c.Networks.back());
+       joined(s, c, "back");
+     },
+     kLost + "on the default bridge and on networks shop_back, shop_default, it comes back on "
+             "the bridge alone: compose cannot give a service both"},
+    {"NetworkSettings.Networks.*.Aliases", [](Project&, C c) { c.Networks[0].Aliases.push_back("x"); },
+     ""},
+    {"NetworkSettings.Networks.*.DriverOpts",
+     [](Project&, C c) { c.Networks[0].DriverOpts = {{"com.example.opt", "1"}}; },
+     kLost + "the driver options on network shop_default" + kNoKey +
+         " (a newer compose takes driver_opts under its networks)"},
+    {"NetworkSettings.Networks.*.GwPriority", [](Project&, C c) { c.Networks[0].GwPriority = 10; },
+     kLost + "the gateway priority 10 on network shop_default" + kNoKey +
+         " (a newer compose takes gw_priority under its networks)"},
+    {"NetworkSettings.Networks.*.IPAMConfig.IPv4Address",
+     [](Project&, C c) { c.Networks[0].IPv4Address = "172.18.0.10"; }, ""},
+    {"NetworkSettings.Networks.*.IPAMConfig.IPv6Address",
+     [](Project&, C c) { c.Networks[0].IPv6Address = "fd00::10"; }, ""},
+    {"NetworkSettings.Networks.*.IPAMConfig.LinkLocalIPs",
+     [](Project&, C c) { c.Networks[0].LinkLocalIPs = {"169.254.1.1"}; }, ""},
+    {"NetworkSettings.Networks.*.Links", [](Project&, C c) { c.Networks[0].Links = {"db:alias"}; },
+     ""},
+};
+
+TEST(SettingFates, EachWrittenRowChangesTheFileAndEachNotedRowGivesItsNote) {
+  for (const SettingFate& row : settingFates()) {
+    if (row.fate != Fate::written && row.fate != Fate::noted) continue;
+    SCOPED_TRACE(row.path);
+    const auto* found = std::find_if(std::begin(kFateCases), std::end(kFateCases),
+                                     [&](const FateCase& c) { return c.path == row.path; });
+    ASSERT_NE(found, std::end(kFateCases)) << "no case for the row " << row.path;
+    ASSERT_EQ(found->note.empty(), row.fate == Fate::written);
+    Project plain;
+    found->base(plain, plain.add("web"));
+    Project changed;
+    ContainerDetails& web = changed.add("web");
+    found->base(changed, web);
+    found->change(changed, web);
+    Result<RecreatedFile> before = recreateCompose("shop", plain.details);
+    Result<RecreatedFile> after = recreateCompose("shop", changed.details);
+    ASSERT_TRUE(before.ok() && after.ok());
+    EXPECT_EQ(before.value().notes, std::vector<std::string>{});
+    if (row.fate == Fate::written) {
+      EXPECT_NE(after.value().text, before.value().text);
+      EXPECT_EQ(after.value().notes, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(after.value().notes, std::vector<std::string>{found->note});
+    }
+  }
+}
 
 class RecreateFileOutput : public test_support::TempDirTest {};
 
@@ -921,7 +1168,8 @@ TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
   EXPECT_EQ(test_support::readFile(file), kWebOnly);
 
   const std::filesystem::path missing = dir_ / "missing" / "out.yml";
-  const Status failed = exportRecreatedProject("shop", stack.details, OutputTarget{missing.string()});
+  const Status failed =
+      exportRecreatedProject("shop", stack.details, OutputTarget{missing.string()});
   ASSERT_FALSE(failed.ok());
   EXPECT_THAT(failed.error().message,
               testing::StartsWith("error writing to file " + missing.string() + ": open " +

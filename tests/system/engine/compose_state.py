@@ -33,6 +33,8 @@ Dropped or normalised, and why:
   table by mount point (type, source, read-only, propagation, nocopy, tmpfs size and mode), since
   the short and the long form of compose's `volumes:` give the same mount. Config.Volumes, which
   only the short form fills, is left out: every mount point in it is in that table.
+- PublishAllPorts (`-P`): each exposed port without a binding is one without a host port, which the
+  engine publishes on a port of its choosing alike; the flag itself then goes.
 - container IDs inside NetworkMode, PidMode, IpcMode and VolumesFrom become container names, and
   a VolumesFrom entry's ":rw" goes: compose always writes a mode, `docker run` keeps what it was
   given, and the mount table shows each mount's mode as it came out.
@@ -152,6 +154,12 @@ def _container(c, names, image):
             host[key] = "container:" + _named(host[key][len("container:"):], names)
     host["VolumesFrom"] = [_named(v, names).removesuffix(":rw")
                            for v in host.get("VolumesFrom") or []]
+    if host.get("PublishAllPorts"):
+        bindings = dict(host.get("PortBindings") or {})
+        for port in config.get("ExposedPorts") or {}:
+            bindings.setdefault(port, [{"HostIp": "", "HostPort": ""}])
+        host["PortBindings"] = bindings
+        host["PublishAllPorts"] = False
     if host.get("NetworkMode") == "default":
         host["NetworkMode"] = "bridge"
     if host.get("Isolation") == "":

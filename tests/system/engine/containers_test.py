@@ -4,10 +4,11 @@
 that together use every network form that an export by name writes (the default bridge with a
 legacy link, a user network with a static address and an alias and an IP range, the host's
 network, another container's network, IPC and PID namespaces, its volumes) and much of the rest
-of the key table; `recompose -full NAME...` exports them through each docker client here; they are
-removed (`docker rm -f`, which keeps the networks and volumes); `docker-compose up -d` brings them
+of the key table, `-P`, and what no key takes (`--rm`, `--cpuset-mems`, the default bridge beside
+a user network), each of which its note must name; `recompose -full NAME...` exports them through
+each docker client here; they are removed (`docker rm -f`, which keeps the networks and volumes); `docker-compose up -d` brings them
 back from the file under any project name; the state that compose_state.py reads must not differ,
-names included; and a second export, of the recreated containers, gives the same file.
+names included, but for what the notes said is lost; and a second export, of the recreated containers, gives the same file.
 
 Usage: containers_test.py PROGRAM STATE_DIR [unittest options], after
 `tests/lib/engine-fixture start STATE_DIR`; CTest's fixture does both (ctest -L engine).
@@ -85,8 +86,30 @@ class ContainersTest(engine_case.EngineCase):
                          "--dns", "1.1.1.1", "--dns-search", "example.org", "--dns-opt", "ndots:2",
                          "--add-host", "db.example:10.0.0.5", "--group-add", "10",
                          "--stop-timeout", "20", "--mac-address", "02:42:ac:11:00:99"], []),
+        # Every port that the image exposes, and one more, published on ports the engine picks.
+        ("byname-pub", ["-P", "--expose", "7100"], []),
+        # What no key of docker-compose 1.29.2 takes, each said in a note.
+        ("byname-temp", ["--rm", "--cpuset-mems", "0"], []),
+        ("byname-both", [], []),
     ]
     NAMES = [name for name, _, _ in CONTAINERS]
+    # Connected after their start, beside the network they started on.
+    CONNECTED = [("byname-both", NETWORK)]
+    NOTES = (b"Note: container byname-temp: --rm did not come back, as compose has no key for it: "
+             b"the recreated containers stay when they stop\n"
+             b"Note: container byname-temp: --cpuset-mems 0 did not come back, as docker-compose "
+             b"1.29.2 has no key for it\n"
+             b"Note: container byname-both: on the default bridge and on network byname-net, it "
+             b"comes back on the bridge alone: compose cannot give a service both\n")
+
+    @staticmethod
+    def lost(state):
+        """The state less what the notes say does not come back."""
+        temp = state["services"]["byname-temp"]["settings"][0]["host"]
+        temp["AutoRemove"] = False
+        temp["CpusetMems"] = ""
+        del state["services"]["byname-both"]["settings"][0]["networks"][NETWORK]
+        return state
 
     def setUp(self):
         super().setUp()
@@ -121,24 +144,27 @@ class ContainersTest(engine_case.EngineCase):
         for name, options, command in self.CONTAINERS:
             options = [option.replace("{conf}", self.conf) for option in options]
             self.docker("run", "-d", "--name", name, *options, IMAGE, *command)
+        for name, network in self.CONNECTED:
+            self.docker("network", "connect", network, name)
 
     def remove(self):
         self.docker("rm", "-f", *self.NAMES, check=False)
         self.docker("network", "rm", NETWORK, NETWORK + "-plain", check=False)
         self.docker("volume", "rm", VOLUME, check=False)
 
-    def export(self, phase):
-        """The file that `recompose -full NAME...` writes, the same through each client."""
+    def export(self, phase, notes):
+        """The file that `recompose -full NAME...` writes, the same through each client, with
+        `notes` on standard error."""
         contents = {}
         if not hasattr(self, "client_dirs"):
             self.client_dirs = self.clients()
         for version, folder in self.client_dirs:
             path = self.path_in("%s-docker-%s.yml" % (phase, version))
             result = self.run_program(["-full", "-o", path, *self.NAMES], client_dir=folder)
-            self.assertListing(result, b"docker-compose.yml generated successfully for "
-                               b"containers " + b", ".join(b"'%s'" % n.encode() for n in
-                                                         self.NAMES) + b" in " + path.encode() +
-                               b"\n")
+            self.assertEqual((result.stdout, result.stderr, result.code), (
+                b"docker-compose.yml generated successfully for containers " +
+                b", ".join(b"'%s'" % n.encode() for n in self.NAMES) + b" in " + path.encode() +
+                b"\n", notes, 0))
             with open(path, encoding="utf-8") as file:
                 content = file.read()
             self.save(os.path.basename(path), content)
@@ -155,7 +181,7 @@ class ContainersTest(engine_case.EngineCase):
         self.save("state-original.json", before)
         self.assertEqual(compose_state.blind_spots(raw), [], "changes that the state does not see")
 
-        path, content = self.export("exported")
+        path, content = self.export("exported", self.NOTES)
         config = self.compose(path, "config", "-q", check=False)
         self.assertEqual((config.returncode, text(config.stderr)), (0, ""),
                          "docker-compose -f %s config -q" % path)
@@ -168,10 +194,11 @@ class ContainersTest(engine_case.EngineCase):
                          % (path, up.returncode, text(up.stderr), content))
         after = compose_state.state(compose_state.gather_containers(self.docker, self.NAMES))
         self.save("state-recreated.json", after)
-        self.assertEqual(compose_state.differences(before, after), [],
+        self.assertEqual(compose_state.differences(self.lost(before), after), [],
                          "the state differs (before -> after); the file:\n" + content)
 
-        _, again = self.export("again")
+        # What did not come back is gone from the recreated containers, and so are its notes.
+        _, again = self.export("again", b"")
         self.assertEqual(again, content, "the recreated containers' export")
 
 
