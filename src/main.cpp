@@ -196,7 +196,8 @@ int fullMode(const Options& options) {
   // Only the chosen stack is inspected, later, in batches: the listing alone says which stacks
   // there are.
   Result<std::vector<Container>> containers =
-      listContainers(runCommand, Inspections::None, States::Every);
+      listContainers(runCommand, Inspections::None, States::Every,
+                     engine.value().PodmanClient ? ListingForm::Podman : ListingForm::Docker);
   if (!containers.ok()) {
     return fatal("Error fetching container list: " + containers.error().message);
   }

@@ -79,7 +79,9 @@ DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 # Recreate mode's one question to the engine (the fake answers it as an engine in no swarm).
 ENGINE_TEMPLATE = (b'{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},'
                    b'"LoggingDriver":{{json .LoggingDriver}},'
-                   b'"DefaultAddressPools":{{json .DefaultAddressPools}}}')
+                   b'"DefaultAddressPools":{{json .DefaultAddressPools}},'
+                   b'"Plugins":{"Log":{{json .Plugins.Log}}}}')
+PODMAN_ENGINE_TEMPLATE = b"{{json .Host.LogDriver}}"
 
 
 def compact(value):
@@ -180,6 +182,19 @@ def engine_question_call():
     """Recreate mode's first question: whether the engine manages a swarm (SwarmTest), its
     default log driver and its default address pools."""
     return [b"info", b"--format", ENGINE_TEMPLATE]
+
+
+def podman_question_call():
+    """The same question in podman's own form, asked only of a client that failed the first:
+    `docker` that runs podman answers its default log driver."""
+    return [b"info", b"--format", PODMAN_ENGINE_TEMPLATE]
+
+
+def engine_question_calls(scenario):
+    """The questions that a run on `scenario` asks: one, or two where the fake fails the first."""
+    if QUESTION_FAILS[0] in scenario:
+        return [engine_question_call(), podman_question_call()]
+    return [engine_question_call()]
 
 
 class Run:
@@ -896,7 +911,7 @@ class SwarmTest(CliTest):
             with self.subTest(scenario=scenario):
                 run = self.run_program(["-full"], scenario)
                 self.assertListing(run, listing(b"full", b"shop"))
-                self.assertEqual(run.calls, [engine_question_call(), full_ps_call()])
+                self.assertEqual(run.calls, [*engine_question_calls(scenario), full_ps_call()])
 
     def test_without_full_nothing_changes_on_a_manager(self):
         run = self.run_program([], SWARM_TASKS + swarm_manager() + [ANY_INSPECTION])
@@ -927,8 +942,8 @@ class SwarmTest(CliTest):
                 run = self.run_program(["-full", "-s", "full"], scenario + TASK_INSPECTIONS)
                 self.assertFatal(run, b"Stack full is a swarm stack: export it with -full on a "
                                  b"manager node")
-                self.assertEqual(run.calls,
-                                 [engine_question_call(), full_ps_call(), *TASK_INSPECTION_CALLS])
+                self.assertEqual(run.calls, [*engine_question_calls(scenario), full_ps_call(),
+                                             *TASK_INSPECTION_CALLS])
                 self.assertFalse(os.path.exists(self.path_in("docker-compose.yml")))
 
     def test_failures_of_the_managers_commands_end_the_run_without_a_file(self):
@@ -1167,7 +1182,7 @@ class ContainersTest(CliTest):
             with self.subTest(expected=expected):
                 run = self.run_program(["-full"], scenario)
                 self.assertListing(run, expected)
-                self.assertEqual(run.calls, [engine_question_call(), full_ps_call()])
+                self.assertEqual(run.calls, [*engine_question_calls(scenario), full_ps_call()])
         # Without -full the listing is as it always was.
         run = self.run_program([], ps(b"c1 zeta img", b"c2 shop_db_1 img shop") + [ANY_INSPECTION])
         self.assertListing(run, listing(b"shop"))

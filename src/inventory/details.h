@@ -340,6 +340,10 @@ struct EngineInfo {
   bool SwarmManager = false;                     // Swarm.ControlAvailable
   std::string DefaultLogDriver;                  // LoggingDriver; empty: unknown
   std::vector<AddressPool> DefaultAddressPools;  // none: unknown, or the stock pools
+  // podman, which has log drivers of its own (Plugins.Log names "k8s-file"), or answers only its
+  // own form of the question (PodmanClient: `docker` runs podman itself)
+  bool Podman = false;
+  bool PodmanClient = false;
 
   bool operator==(const EngineInfo&) const = default;
 };
