@@ -408,6 +408,44 @@ class FullOptionTest(CliTest):
                 self.assertEqual(run.calls, [])
 
 
+PODMAN_LISTING_TEMPLATE = (b'{{.ID}} {{.Names}} {{.Image}} '
+                           b'{{index .Labels "com.docker.compose.project"}} '
+                           b'{{index .Labels "com.docker.stack.namespace"}}')
+PODMAN_NOTES = (START_ORDER_NOTE +
+                b"Note: podman shows no difference between an address asked for and one it "
+                b"assigned: up from the file lets podman assign every address\n"
+                b"Note: podman does not show sysctls, domainname, mac_address, a volume's nocopy, "
+                b"a network's ip_range or the log options: the file holds none of them\n")
+# What podman's own `info` printed for the docker client's question (tests/data/capture-podman.sh).
+PODMAN_REFUSAL = ("info print " + escape(open(os.path.join(DATA, "podman-info.txt"), "rb").read()
+                                         .split(b"\nexit status")[0] + b"\n"))
+
+
+def podman_scenario(view):
+    """The podman-shop capture as one client saw it: "api" (the docker client on podman's API
+    service), or "podman" (a `docker` that runs podman, which fails the docker client's question
+    and answers podman's own)."""
+    folder = os.path.join(DATA, "podman-shop", view)
+
+    def load(name):
+        with open(os.path.join(folder, name), "rb") as file:
+            return file.read()
+
+    scenario = ps(*load("ps.txt").splitlines())
+    # podman gives a container's network by its name, in place of an ID.
+    for kind, key in (("containers", "Id"), ("images", "Id"), ("networks", "Name"),
+                      ("volumes", "Name")):
+        for value in json.loads(load(kind + ".json")):
+            # podman's own network layout spells its keys in lower case.
+            name = value.get(key, value.get(key.lower()))
+            scenario.append("%s object %s %s" % (kind, name, escape(compact(value))))
+    if view == "api":
+        scenario.append("info print " + escape(load("info.txt")))
+    else:
+        scenario += [PODMAN_REFUSAL, "info exit 125", "podman-info print " + escape(load("info.txt"))]
+    return scenario
+
+
 class ListingTest(CliTest):
     def test_passes_the_templates_to_docker_byte_for_byte(self):
         # The templates are an interface: what the client gets must be this file's copies, the
@@ -1203,6 +1241,47 @@ class ContainersTest(CliTest):
 
 # --- End of the containers' tests.
 
+
+
+class PodmanTest(CliTest):
+    """Recreate mode on a compose project that docker-compose brought up through podman's API
+    service, as both clients show it: one file, with none of podman's own values."""
+
+    def export(self, view, args=("-full", "-s", "shop", "-o", "shop.yml")):
+        run = self.run_program(list(args), podman_scenario(view))
+        return run, self.assertExported(run, b"shop", b"shop.yml", notes=PODMAN_NOTES)
+
+    def test_both_clients_give_the_same_file(self):
+        with open(os.path.join(DATA, "podman-shop", "shop.yml"), "rb") as file:
+            expected = file.read()
+        for view in ("api", "podman"):
+            with self.subTest(view=view):
+                run, content = self.export(view)
+                self.assertEqual(content, expected)
+                if view == "api":
+                    self.assertEqual(run.calls[:2], [engine_question_call(), full_ps_call()])
+                else:
+                    self.assertEqual(run.calls[:3], [
+                        engine_question_call(), podman_question_call(),
+                        [b"ps", b"-a", b"--format", PODMAN_LISTING_TEMPLATE]])
+
+    def test_the_file_holds_none_of_podmans_own_values(self):
+        for view in ("api", "podman"):
+            with self.subTest(view=view):
+                content = self.export(view)[1]
+                for noise in (b"runtime:", b"ipc:", b"pid:", b"shm_size: 64000k", b"pids_limit: 2048",
+                              b"stop_signal: \"15\"", b"0s", b"mem_swappiness", b"logging",
+                              b"TERM=", b"container=", b"HOSTNAME=", b"timeout: 30s",
+                              b"retries: 3", b"tmpcopyup", b"io.podman", b"cpu_period",
+                              b"cpu_quota", b"network_mode", b"rprivate", b"working_dir: /\n",
+                              b"CAP_", b"host-local", b"isolate", b"attachable", b"- /tmp\n"):
+                    self.assertNotIn(noise, content)
+
+    def test_the_listing_through_a_docker_that_runs_podman(self):
+        for view in ("api", "podman"):
+            with self.subTest(view=view):
+                run = self.run_program(["-full"], podman_scenario(view))
+                self.assertListing(run, listing(b"shop"))
 
 
 if __name__ == "__main__":
