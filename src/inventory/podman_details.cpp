@@ -228,7 +228,8 @@ void adaptDefaults(ContainerDetails& container, std::string_view defaultLogDrive
 // service gives every network it creates (which its own inspection shows, the API service not).
 // podman has no attachable flag: any network is, as docker-compose 1.x asks.
 void adaptNetwork(NetworkDetails& network) {
-  if (network.IpamDriver == "host-local") network.IpamDriver.clear();
+  // The API service calls it "default", as dockerd does its own.
+  if (network.IpamDriver == "host-local") network.IpamDriver = "default";
   if (const auto driver = network.IpamOptions.find("driver");
       driver != network.IpamOptions.end() && driver->second == "host-local") {
     network.IpamOptions.erase(driver);
