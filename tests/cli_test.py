@@ -416,6 +416,13 @@ PODMAN_NOTES = (START_ORDER_NOTE +
                 b"assigned: up from the file lets podman assign every address\n"
                 b"Note: podman does not show sysctls, domainname, mac_address, a volume's nocopy, "
                 b"a network's ip_range or the log options: the file holds none of them\n")
+# Texts of podman's own values, none of which a file exported from podman may hold.
+PODMAN_NOISE = (b"runtime:", b"ipc:", b"pid:", b"shm_size: 64000k", b"pids_limit: 2048",
+                b"stop_signal: \"15\"", b"0s", b"mem_swappiness", b"logging", b"TERM=",
+                b"container=", b"HOSTNAME=", b"timeout: 30s", b"retries: 3", b"tmpcopyup",
+                b"io.podman", b"cpu_period", b"cpu_quota", b"network_mode", b"rprivate",
+                b"working_dir: /\n", b"CAP_", b"host-local", b"isolate", b"attachable",
+                b"- /tmp\n")
 # What podman's own `info` printed for the docker client's question (tests/data/capture-podman.sh).
 PODMAN_REFUSAL = ("info print " + escape(open(os.path.join(DATA, "podman-info.txt"), "rb").read()
                                          .split(b"\nexit status")[0] + b"\n"))
@@ -1269,12 +1276,7 @@ class PodmanTest(CliTest):
         for view in ("api", "podman"):
             with self.subTest(view=view):
                 content = self.export(view)[1]
-                for noise in (b"runtime:", b"ipc:", b"pid:", b"shm_size: 64000k", b"pids_limit: 2048",
-                              b"stop_signal: \"15\"", b"0s", b"mem_swappiness", b"logging",
-                              b"TERM=", b"container=", b"HOSTNAME=", b"timeout: 30s",
-                              b"retries: 3", b"tmpcopyup", b"io.podman", b"cpu_period",
-                              b"cpu_quota", b"network_mode", b"rprivate", b"working_dir: /\n",
-                              b"CAP_", b"host-local", b"isolate", b"attachable", b"- /tmp\n"):
+                for noise in PODMAN_NOISE:
                     self.assertNotIn(noise, content)
 
     def test_the_listing_through_a_docker_that_runs_podman(self):

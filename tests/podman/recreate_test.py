@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
+"""Recreate mode's round trip on podman, as its users drive compose: the fixture's private rootful
+podman and its API service; docker-compose 1.29.2 brings the sample project
+(tests/data/podman-shop/compose.yml) up through the socket; `recompose -full` exports it through
+the docker client on the socket and through a `docker` that runs podman; `down -v`; `up -d` from
+the file. Every setting that podman shows must be as before, both clients must write the same
+file, and a second export the same bytes.
+
+Usage: recreate_test.py PROGRAM STATE_DIR [unittest options], after
+`tests/lib/engine-fixture start-podman STATE_DIR`; CTest's fixture does both (ctest -L podman).
+PODMAN_TEST_KEEP=DIR keeps the files written in DIR.
+"""
+
+import sys
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+
+import json  # noqa: E402
+import os  # noqa: E402
+import re  # noqa: E402
+import shutil  # noqa: E402
+import subprocess  # noqa: E402
+import tempfile  # noqa: E402
+import time  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "engine"))
+import engine_case  # noqa: E402
+from cli_test import PODMAN_NOISE, PODMAN_NOTES  # noqa: E402
+from engine_case import Failed, run  # noqa: E402
+
+FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
+SAMPLE = os.path.join(HERE, "..", "data", "podman-shop", "compose.yml")
+COMPOSE = "/usr/bin/docker-compose"
+IMAGE = "e2e/busybox:1.36"
+PROJECT = "shop"
+ANONYMOUS = re.compile(r"\b[0-9a-f]{64}\b")
+# compose's labels that name the file or its hash, which a file written elsewhere changes.
+FILE_LABELS = ("com.docker.compose.config-hash", "com.docker.compose.project.config_files",
+               "com.docker.compose.project.working_dir")
+# What each `up` makes afresh.
+CONFIG_DROPPED = ("Hostname",)
+HOSTCONFIG_DROPPED = ("ContainerIDFile",)
+ENDPOINT_DROPPED = ("EndpointID", "IPAddress", "MacAddress", "GlobalIPv6Address")
+
+
+def anonymous(text):
+    return ANONYMOUS.sub("<anonymous>", text)
+
+
+def container_state(c):
+    """The settings that podman shows of one container, less what each `up` makes anew: IDs,
+    times, assigned addresses, anonymous volumes' names, the files' labels. The environment is
+    compared as a set, since podman keeps an order of its own."""
+    config = {k: v for k, v in c["Config"].items() if k not in CONFIG_DROPPED}
+    short_id = c["Id"][:12]
+    config["Env"] = sorted(e for e in config.get("Env") or [] if e != "HOSTNAME=" + short_id)
+    config["Labels"] = {k: v for k, v in (config.get("Labels") or {}).items()
+                        if k not in FILE_LABELS}
+    if c["Config"].get("Hostname") != short_id:
+        config["Hostname"] = c["Config"].get("Hostname")
+    host = {k: v for k, v in c["HostConfig"].items() if k not in HOSTCONFIG_DROPPED}
+    host["Binds"] = sorted(anonymous(b) for b in host.get("Binds") or [])
+    mounts = sorted((dict(m, Name=anonymous(m.get("Name", "")), Source=anonymous(m["Source"]))
+                     for m in c["Mounts"]), key=lambda m: m["Destination"])
+    networks = {}
+    for name, endpoint in (c["NetworkSettings"].get("Networks") or {}).items():
+        kept = {k: v for k, v in endpoint.items() if k not in ENDPOINT_DROPPED}
+        kept["Aliases"] = sorted(set(a for a in endpoint.get("Aliases") or [] if a != short_id))
+        networks[name] = kept
+    return {"Name": c["Name"], "Image": c["Image"], "Config": config, "HostConfig": host,
+            "Mounts": mounts, "Networks": networks, "Running": c["State"]["Running"]}
+
+
+def differences(before, after, where=""):
+    """One line per place where two states differ."""
+    if isinstance(before, dict) and isinstance(after, dict):
+        lines = []
+        for key in sorted(set(before) | set(after)):
+            lines += differences(before.get(key), after.get(key), "%s.%s" % (where, key))
+        return lines
+    return [] if before == after else ["%s: %r, then %r" % (where, before, after)]
+
+
+class PodmanRoundTrip(engine_case.EngineCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        os.umask(0o022)
+        cls.work = tempfile.mkdtemp(prefix="roundtrip-")
+        cls.socket = os.path.join(cls.engine.dir, "api.sock")
+        cls.service_log = open(os.path.join(cls.work, "service.log"), "wb")
+        # The shim enters podman's namespaces; the service ends with them at the latest.
+        cls.service = subprocess.Popen(
+            [os.path.join(cls.engine.bin, "podman"), "system", "service", "--time=0",
+             "unix://" + cls.socket], env=cls.engine.env(), stdin=subprocess.DEVNULL,
+            stdout=cls.service_log, stderr=subprocess.STDOUT)
+        cls.engine.state["DOCKER_HOST"] = "unix://" + cls.socket
+        cls.client_bin = os.path.join(cls.work, "client")
+        os.makedirs(cls.client_bin)
+        os.symlink(engine_case.DEBIAN_CLIENT, os.path.join(cls.client_bin, "docker"))
+        deadline = time.monotonic() + 60
+        while run([engine_case.DEBIAN_CLIENT, "version"], cls.engine.env(),
+                  check=False).returncode != 0:
+            if cls.service.poll() is not None or time.monotonic() > deadline:
+                raise Failed("podman's API service did not answer: see %s" % cls.service_log.name)
+            time.sleep(0.2)
+        run([FIXTURE, "import", engine_case.STATE_DIR, IMAGE], os.environ)
+        cls.project = os.path.join(cls.work, "project")
+        os.makedirs(os.path.join(cls.project, "site"))
+        shutil.copy(SAMPLE, os.path.join(cls.project, "compose.yml"))
+        cls.compose("compose.yml", "up", "-d")
+
+    @classmethod
+    def tearDownClass(cls):
+        keep = os.environ.get("PODMAN_TEST_KEEP")
+        if keep and getattr(cls, "project", None):
+            os.makedirs(keep, exist_ok=True)
+            for name in os.listdir(cls.project):
+                if name.endswith(".yml"):
+                    shutil.copy(os.path.join(cls.project, name), keep)
+        if getattr(cls, "service", None):
+            cls.compose("compose.yml", "down", "-v", check=False)
+            # The shim's nsenter waits for podman, its child in podman's PID namespace.
+            try:
+                with open("/proc/%d/task/%d/children" % (cls.service.pid, cls.service.pid)) as f:
+                    for child in f.read().split():
+                        os.kill(int(child), 15)
+            except OSError:
+                pass
+            cls.service.wait(timeout=60)
+            cls.service_log.close()
+        super().tearDownClass()
+
+    @classmethod
+    def compose(cls, file, *args, check=True):
+        return run([COMPOSE, "--no-ansi", "-p", PROJECT, "-f", file, *args],
+                   cls.engine.env(cls.client_bin, home=cls.work), cwd=cls.project, check=check)
+
+    def state(self):
+        """The project as the docker client on the socket shows it."""
+        docker = [engine_case.DEBIAN_CLIENT]
+        env = self.engine.env()
+        ids = run(docker + ["ps", "-a", "-q", "--filter", "label=com.docker.compose.project="
+                            + PROJECT], env).stdout.decode().split()
+        self.assertEqual(len(ids), 4, "the sample's four containers")
+        containers = json.loads(run(docker + ["inspect", *ids], env).stdout)
+        networks = json.loads(run(docker + ["network", "inspect", "shop_front", "shop_back"],
+                                  env).stdout)
+        volumes = json.loads(run(docker + ["volume", "inspect", "shop_data"], env).stdout)
+        return {"containers": {c["Name"].lstrip("/"): container_state(c) for c in containers},
+                "networks": {n["Name"]: {k: v for k, v in n.items()
+                                         if k not in ("Id", "Created", "Containers")}
+                             for n in networks},
+                "volumes": {v["Name"]: {k: v for k, v in v.items() if k != "CreatedAt"}
+                            for v in volumes}}
+
+    def export(self, name, client_dir):
+        result = self.run_program(["-full", "-s", PROJECT, "-o", name], client_dir=client_dir,
+                                  cwd=self.project)
+        return self.assertExported(result, PROJECT.encode(), name.encode(), cwd=self.project,
+                                   notes=PODMAN_NOTES)
+
+    def test_the_file_brings_back_what_podman_shows(self):
+        before = self.state()
+        # The state sees what the sample sets.
+        web = before["containers"]["shop_web_1"]
+        for value, path in (
+                (500000000, ("HostConfig", "NanoCpus")), (100, ("HostConfig", "PidsLimit")),
+                ([{"HostIp": "", "HostPort": "8080"}], ("HostConfig", "PortBindings", "80/tcp")),
+                (["shop.local", "web", "www"], ("Networks", "shop_front", "Aliases")),
+                ("webhost", ("Config", "Hostname")), ("2", ("Config", "StopSignal")),
+                ("data", ("Labels", "org.example.vol"))):
+            found = before["volumes"]["shop_data"] if path[0] == "Labels" else web
+            for key in path:
+                found = found[key]
+            self.assertEqual(found, value, path)
+        through_socket = self.export("api.yml", self.client_bin)
+        through_podman = self.export("podman.yml", self.engine.bin)
+        self.assertEqual(through_socket, through_podman,
+                         "the docker client on the socket and podman's own differ")
+        for noise in PODMAN_NOISE:
+            self.assertNotIn(noise, through_socket)
+        self.compose("compose.yml", "down", "-v")
+        up = self.compose("api.yml", "up", "-d")
+        after = self.state()
+        self.assertEqual(differences(before, after), [], "the state differs after up from the file")
+        self.assertEqual(self.export("again.yml", self.client_bin), through_socket,
+                         "a second export differs")
+        print("podman round trip: %d bytes, the same through both clients and again; up: %s"
+              % (len(through_socket), " ".join(up.stderr.decode().split()[-3:])), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    engine_case.main()
