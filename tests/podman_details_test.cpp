@@ -289,6 +289,44 @@ TEST(PodmanDetails, OnlyPodmansOwnValuesGo) {
   EXPECT_THAT(worker.Env, ElementsAre("HOSTNAME=other", "TERM=vt100"));
 }
 
+// Containers that podman's own client ran by hand (tests/data/capture-podman.sh): a volume asked
+// with --mount, an anonymous one, a read-only bind, a tmpfs among a read-only container's own,
+// and the network modes that are no compose network's.
+TEST(PodmanDetails, ReadsWhatPodmansOwnClientRan) {
+  ProjectDetails stack;
+  Result<std::vector<ContainerDetails>> containers = decodeContainerDetails(test_support::readFile(
+      std::filesystem::path(RECOMPOSE_TEST_DATA) / "podman-containers.json"));
+  ASSERT_TRUE(containers.ok()) << containers.error().message;
+  stack.Containers = std::move(containers.value());
+  stack.Engine = EngineInfo{false, "k8s-file", {}, true, true};
+  ASSERT_TRUE(podman::adaptDetails(stack).ok());
+  const ContainerDetails& full = named(stack.Containers, "capture_full_1");
+  EXPECT_THAT(full.Binds,
+              ElementsAre("capture_tmp:/vtmp", "capture_data:/data",
+                          "ebfc65cda12ceb9c46d62f588af14829426df48587438f3a582abf1ce6823226:/anon",
+                          "/work/wt/inventory-full/build/pod/bind:/bind:ro"));
+  EXPECT_THAT(full.Tmpfs, ElementsAre(std::pair{"/run/app", "size=65536k,mode=1777"}));
+  EXPECT_EQ(full.NetworkMode, "capture_back");
+  EXPECT_THAT(exposedOnly(full), ElementsAre("7000/tcp"));
+  EXPECT_THAT(full.Env, ElementsAre("A=1", "DOLLAR=$HOME and $$", kPath));
+  EXPECT_EQ(full.CpuPeriod, 0);
+  EXPECT_THAT(full.Sysctls, IsEmpty());  // asked, and not shown
+  const struct {
+    const char* name;
+    const char* mode;
+  } modes[] = {{"capture_plain_1", "bridge"},  // podman's default network alone
+               {"capture_host_1", "host"},
+               {"capture_none_1", "none"},
+               {"capture_side_1",
+                "container:163fe1c31116e9642f38606965ef877ff6a533799880d10a80d0d2c698da4b8f"}};
+  for (const auto& c : modes) {
+    const ContainerDetails& container = named(stack.Containers, c.name);
+    EXPECT_EQ(container.NetworkMode, c.mode) << c.name;
+    EXPECT_THAT(container.Env, ElementsAre(kPath)) << c.name;
+    EXPECT_EQ(container.LogType, "") << c.name;
+  }
+}
+
 TEST(PodmanDetails, SignalNames) {
   const struct {
     const char* reported;
