@@ -327,6 +327,35 @@ TEST(PodmanDetails, ReadsWhatPodmansOwnClientRan) {
   }
 }
 
+// podman's bind texts are not read for what to write, but a word there that the mount points do
+// not account for asked for something that the file cannot hold.
+TEST(PodmanDetails, ABindWordThatTheMountPointsDoNotShowIsAnError) {
+  const struct {
+    std::string bind;
+    std::string error;
+  } cases[] = {
+      {"/host:/in:ro,rprivate,rbind", ""},
+      {"vol:/in:rw,rprivate,nosuid,nodev,rbind", ""},
+      {"/host:/in:z,rshared,rbind", ""},
+      {"/host:/in", ""},
+      {"/host:/in:noexec,rprivate,rbind",
+       "container shop_web_1: its volume /host:/in:noexec,rprivate,rbind has the mode word "
+       "'noexec', which the file cannot hold"},
+      {"/host:/in:rw,U",
+       "container shop_web_1: its volume /host:/in:rw,U has the mode word 'U', which the file "
+       "cannot hold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bind);
+    ProjectDetails stack = decoded("podman");
+    for (ContainerDetails& container : stack.Containers) {
+      if (container.Name == "shop_web_1") container.Binds.push_back(c.bind);
+    }
+    Status status = podman::adaptDetails(stack);
+    EXPECT_EQ(status.ok() ? "" : status.error().message, c.error);
+  }
+}
+
 TEST(PodmanDetails, SignalNames) {
   const struct {
     const char* reported;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -68,7 +69,37 @@ std::string_view nameOf(std::string_view entry) {
 
 // HostConfig.Binds again, in dockerd's short form, from the mount points: the mounts that a
 // long-form request (HostConfig.Mounts) accounts for stay with it.
+// The words of podman's HostConfig.Binds that the mount points account for: its own defaults,
+// the mode, and the propagation. Any other (noexec, U, O, idmap...) asked for what the file
+// cannot hold.
+bool isAccountedBindWord(std::string_view word) {
+  constexpr std::array<std::string_view, 6> kPodmans{"rw",   "ro",     "rbind",
+                                                     "bind", "nosuid", "nodev"};
+  return word.empty() || isOneOf(word, kPodmans) || isModeWord(word);
+}
+
+// A word of a bind's text that the mount points do not account for, or nothing.
+std::optional<std::string> unreadBindWord(const ContainerDetails& container) {
+  for (const std::string& text : container.Binds) {
+    const std::size_t last = text.rfind(':');
+    if (last == std::string::npos || text.find(':') == last) continue;
+    std::string_view mode = std::string_view(text).substr(last + 1);
+    while (!mode.empty()) {
+      const std::size_t comma = mode.find(',');
+      const std::string_view word = mode.substr(0, comma);
+      if (!isAccountedBindWord(word)) {
+        return "container " + container.Name + ": its volume " + text + " has the mode word '" +
+               std::string(word) + "', which the file cannot hold";
+      }
+      if (comma == std::string_view::npos) break;
+      mode.remove_prefix(comma + 1);
+    }
+  }
+  return std::nullopt;
+}
+
 Status rebuildBinds(ContainerDetails& container) {
+  if (const std::optional<std::string> word = unreadBindWord(container)) return Error{*word};
   std::unordered_set<std::string_view> requested;
   for (const MountRequest& mount : container.Mounts)
     requested.insert(mount.Target);
