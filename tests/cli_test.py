@@ -449,7 +449,8 @@ def podman_scenario(view):
     if view == "api":
         scenario.append("info print " + escape(load("info.txt")))
     else:
-        scenario += [PODMAN_REFUSAL, "info exit 125", "podman-info print " + escape(load("info.txt"))]
+        scenario += [PODMAN_REFUSAL, "info exit 125",
+                     "podman-info print " + escape(load("info.txt"))]
     return scenario
 
 
