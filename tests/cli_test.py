@@ -418,10 +418,10 @@ PODMAN_NOTES = (START_ORDER_NOTE +
                 b"a network's ip_range or the log options: the file holds none of them\n")
 # Texts of podman's own values, none of which a file exported from podman may hold.
 PODMAN_NOISE = (b"runtime:", b"ipc:", b"pid:", b"shm_size: 64000k", b"pids_limit: 2048",
-                b"stop_signal: \"15\"", b"0s", b"mem_swappiness", b"logging", b"TERM=",
+                b"stop_signal: \"15\"", b": 0s\n", b"mem_swappiness", b"logging", b"TERM=",
                 b"container=", b"HOSTNAME=", b"timeout: 30s", b"retries: 3", b"tmpcopyup",
-                b"io.podman", b"cpu_period", b"cpu_quota", b"network_mode", b"rprivate",
-                b"working_dir: /\n", b"CAP_", b"host-local", b"isolate", b"attachable",
+                b"io.podman", b"cpu_period", b"cpu_quota", b"network_mode: bridge", b"rprivate",
+                b"working_dir: /\n", b"CAP_", b"host-local", b"isolate:", b"attachable",
                 b"- /tmp\n")
 # What podman's own `info` printed for the docker client's question (tests/data/capture-podman.sh).
 PODMAN_REFUSAL = ("info print " + escape(open(os.path.join(DATA, "podman-info.txt"), "rb").read()

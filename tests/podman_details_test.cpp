@@ -356,6 +356,39 @@ TEST(PodmanDetails, ABindWordThatTheMountPointsDoNotShowIsAnError) {
   }
 }
 
+// What podman adds or renames beside what was asked, as the round trip's lab sample shows it:
+// limits named as the kernel names them, with a process limit of podman's own; the capabilities
+// that the host withholds from a privileged container; and the volumes of a --volumes-from
+// container copied into the container's own mounts.
+TEST(PodmanDetails, AdditionsBesideWhatWasAskedGo) {
+  ProjectDetails stack = decoded("api");
+  std::string dbId;
+  std::vector<MountPoint> dbMounts;
+  for (const ContainerDetails& container : stack.Containers) {
+    if (container.Name == "shop_db_1") {
+      dbId = container.Id;
+      dbMounts = container.MountPoints;
+    }
+  }
+  for (ContainerDetails& container : stack.Containers) {
+    if (container.Name == "shop_worker_1") {
+      container.Ulimits = {{"RLIMIT_NOFILE", 1024, 2048}, {"RLIMIT_NPROC", 1048576, 1048576}};
+      container.Privileged = true;
+      container.CapDrop = {"SYS_RESOURCE"};
+    } else if (container.Name == "shop_worker_2") {
+      container.VolumesFrom = {dbId + ":ro"};
+      container.MountPoints = dbMounts;
+      container.MountPoints.push_back({"bind", "", "/srv/own", "/own", "", "", true, "rprivate"});
+    }
+  }
+  ASSERT_TRUE(podman::adaptDetails(stack).ok());
+  const ContainerDetails& first = named(stack.Containers, "shop_worker_1");
+  EXPECT_THAT(first.Ulimits, ElementsAre(Ulimit{"nofile", 1024, 2048}));
+  EXPECT_THAT(first.CapDrop, IsEmpty());
+  EXPECT_THAT(named(stack.Containers, "shop_web_1").CapDrop, ElementsAre("MKNOD"));
+  EXPECT_THAT(named(stack.Containers, "shop_worker_2").Binds, ElementsAre("/srv/own:/own"));
+}
+
 TEST(PodmanDetails, SignalNames) {
   const struct {
     const char* reported;

@@ -20,6 +20,7 @@ constexpr std::string_view kIpcMode = "shareable";
 constexpr std::string_view kPrivateMode = "private";  // PidMode, UTSMode
 constexpr std::int64_t kPidsLimit = 2048;
 constexpr std::int64_t kShmSize = 65536000;  // 64000 KiB
+constexpr std::int64_t kProcessLimit = 1048576;
 constexpr std::string_view kStopSignal = "15";
 constexpr std::int64_t kCpuPeriod = 100000;
 constexpr std::int64_t kHealthInterval = 30'000'000'000;
@@ -98,11 +99,34 @@ std::optional<std::string> unreadBindWord(const ContainerDetails& container) {
   return std::nullopt;
 }
 
-Status rebuildBinds(ContainerDetails& container) {
+// The container of the stack that `reference` (an ID, a prefix of one, or a name) names.
+const ContainerDetails* containerOf(const ProjectDetails& stack, std::string_view reference) {
+  for (const ContainerDetails& other : stack.Containers) {
+    if (other.Name == reference || (!reference.empty() && other.Id.starts_with(reference)))
+      return &other;
+  }
+  return nullptr;
+}
+
+Status rebuildBinds(ContainerDetails& container, const ProjectDetails& stack) {
   if (const std::optional<std::string> word = unreadBindWord(container)) return Error{*word};
   std::unordered_set<std::string_view> requested;
   for (const MountRequest& mount : container.Mounts)
     requested.insert(mount.Target);
+  // podman copies the volumes of a --volumes-from container into the container's own mounts;
+  // volumes_from brings them back.
+  for (const std::string& entry : container.VolumesFrom) {
+    const ContainerDetails* from = containerOf(stack, splitVolumesFrom(entry).container);
+    if (from == nullptr) continue;
+    for (const MountPoint& inherited : from->MountPoints) {
+      for (const MountPoint& own : container.MountPoints) {
+        if (own.Destination == inherited.Destination && own.Type == inherited.Type &&
+            own.Name == inherited.Name && own.Source == inherited.Source) {
+          requested.insert(own.Destination);
+        }
+      }
+    }
+  }
   std::vector<std::string> binds;
   for (const MountPoint& mount : container.MountPoints) {
     if (requested.contains(mount.Destination)) continue;
@@ -210,6 +234,21 @@ void adaptCapabilities(std::vector<std::string>& capabilities) {
   }
 }
 
+// podman names a limit as the kernel does (RLIMIT_NOFILE), and adds its own process limit beside
+// any that was asked for.
+void adaptUlimits(std::vector<Ulimit>& ulimits) {
+  for (Ulimit& ulimit : ulimits) {
+    if (!ulimit.Name.starts_with("RLIMIT_")) continue;
+    ulimit.Name.erase(0, 7);
+    std::transform(ulimit.Name.begin(), ulimit.Name.end(), ulimit.Name.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+  }
+  std::erase_if(ulimits, [](const Ulimit& ulimit) {
+    return ulimit.Name == "nproc" && ulimit.Soft == kProcessLimit && ulimit.Hard == kProcessLimit;
+  });
+}
+
 void adaptDefaults(ContainerDetails& container, std::string_view defaultLogDriver) {
   if (container.Runtime == kRuntime) container.Runtime.clear();
   if (container.IpcMode == kIpcMode) container.IpcMode.clear();
@@ -247,6 +286,10 @@ void adaptDefaults(ContainerDetails& container, std::string_view defaultLogDrive
   }
   adaptCapabilities(container.CapAdd);
   adaptCapabilities(container.CapDrop);
+  // A privileged container has every capability: what podman lists as dropped is what the host
+  // withholds from it.
+  if (container.Privileged) container.CapDrop.clear();
+  adaptUlimits(container.Ulimits);
   std::erase_if(container.Labels,
                 [](const auto& label) { return label.first.starts_with(kPodmanLabelPrefix); });
   if (container.LogConfig.empty() && (isOneOf(std::string_view(container.LogType), kLogDrivers) ||
@@ -301,7 +344,7 @@ Status adaptDetails(ProjectDetails& stack) {
   for (NetworkDetails& network : stack.Networks)
     adaptNetwork(network);
   for (ContainerDetails& container : stack.Containers) {
-    if (Status binds = rebuildBinds(container); !binds.ok()) return binds;
+    if (Status binds = rebuildBinds(container, stack); !binds.ok()) return binds;
     const ImageDetails* image = nullptr;
     for (const ImageDetails& candidate : stack.Images) {
       if (candidate.Id == container.Image) image = &candidate;

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """Recreate mode's round trip on podman, as its users drive compose: the fixture's private rootful
-podman and its API service; docker-compose 1.29.2 brings the sample project
-(tests/data/podman-shop/compose.yml) up through the socket; `recompose -full` exports it through
+podman and its API service; docker-compose 1.29.2 brings a sample project
+(tests/data/podman-shop/compose.yml, tests/data/podman-lab/compose.yml) up through the socket; `recompose -full` exports it through
 the docker client on the socket and through a `docker` that runs podman; `down -v`; `up -d` from
 the file. Every setting that podman shows must be as before, both clients must write the same
 file, and a second export the same bytes.
@@ -31,10 +31,9 @@ from cli_test import PODMAN_NOISE, PODMAN_NOTES  # noqa: E402
 from engine_case import Failed, run  # noqa: E402
 
 FIXTURE = os.path.join(HERE, "..", "lib", "engine-fixture")
-SAMPLE = os.path.join(HERE, "..", "data", "podman-shop", "compose.yml")
+DATA = os.path.join(HERE, "..", "data")
 COMPOSE = "/usr/bin/docker-compose"
 IMAGE = "e2e/busybox:1.36"
-PROJECT = "shop"
 ANONYMOUS = re.compile(r"\b[0-9a-f]{64}\b")
 # compose's labels that name the file or its hash, which a file written elsewhere changes.
 FILE_LABELS = ("com.docker.compose.config-hash", "com.docker.compose.project.config_files",
@@ -83,45 +82,58 @@ def differences(before, after, where=""):
     return [] if before == after else ["%s: %r, then %r" % (where, before, after)]
 
 
-class PodmanRoundTrip(engine_case.EngineCase):
+class RoundTrip(engine_case.EngineCase):
+    """One sample's round trip; each subclass names its sample. Each runs podman's API service of
+    its own, on the fixture's podman."""
+
+    PROJECT = ""
+    CONTAINERS = 0
+    NETWORKS = ()
+    VOLUMES = ()
+    # (container, path into its state, value): what the sample sets, which the state must see.
+    SEEN = ()
+    # Services to remove before `down`: podman refuses to remove a container that another one's
+    # network mode or volumes_from depends on, which docker-compose's parallel removal may try.
+    DEPENDENT = ()
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         os.umask(0o022)
-        cls.work = tempfile.mkdtemp(prefix="roundtrip-")
-        cls.socket = os.path.join(cls.engine.dir, "api.sock")
+        cls.work = tempfile.mkdtemp(prefix="roundtrip-%s-" % cls.PROJECT)
+        cls.socket = os.path.join(cls.work, "api.sock")
         cls.service_log = open(os.path.join(cls.work, "service.log"), "wb")
         # The shim enters podman's namespaces; the service ends with them at the latest.
         cls.service = subprocess.Popen(
             [os.path.join(cls.engine.bin, "podman"), "system", "service", "--time=0",
              "unix://" + cls.socket], env=cls.engine.env(), stdin=subprocess.DEVNULL,
             stdout=cls.service_log, stderr=subprocess.STDOUT)
-        cls.engine.state["DOCKER_HOST"] = "unix://" + cls.socket
+        cls.client_env = dict(DOCKER_HOST="unix://" + cls.socket)
         cls.client_bin = os.path.join(cls.work, "client")
         os.makedirs(cls.client_bin)
         os.symlink(engine_case.DEBIAN_CLIENT, os.path.join(cls.client_bin, "docker"))
         deadline = time.monotonic() + 60
-        while run([engine_case.DEBIAN_CLIENT, "version"], cls.engine.env(),
-                  check=False).returncode != 0:
+        while run([engine_case.DEBIAN_CLIENT, "version"], cls.env(), check=False).returncode != 0:
             if cls.service.poll() is not None or time.monotonic() > deadline:
                 raise Failed("podman's API service did not answer: see %s" % cls.service_log.name)
             time.sleep(0.2)
         run([FIXTURE, "import", engine_case.STATE_DIR, IMAGE], os.environ)
         cls.project = os.path.join(cls.work, "project")
-        os.makedirs(os.path.join(cls.project, "site"))
-        shutil.copy(SAMPLE, os.path.join(cls.project, "compose.yml"))
+        for folder in ("site", "conf"):
+            os.makedirs(os.path.join(cls.project, folder))
+        shutil.copy(os.path.join(DATA, "podman-" + cls.PROJECT, "compose.yml"), cls.project)
         cls.compose("compose.yml", "up", "-d")
 
     @classmethod
     def tearDownClass(cls):
         keep = os.environ.get("PODMAN_TEST_KEEP")
         if keep and getattr(cls, "project", None):
-            os.makedirs(keep, exist_ok=True)
+            os.makedirs(os.path.join(keep, cls.PROJECT), exist_ok=True)
             for name in os.listdir(cls.project):
                 if name.endswith(".yml"):
-                    shutil.copy(os.path.join(cls.project, name), keep)
+                    shutil.copy(os.path.join(cls.project, name), os.path.join(keep, cls.PROJECT))
         if getattr(cls, "service", None):
-            cls.compose("compose.yml", "down", "-v", check=False)
+            cls.down("compose.yml", check=False)
             # The shim's nsenter waits for podman, its child in podman's PID namespace.
             try:
                 with open("/proc/%d/task/%d/children" % (cls.service.pid, cls.service.pid)) as f:
@@ -134,22 +146,43 @@ class PodmanRoundTrip(engine_case.EngineCase):
         super().tearDownClass()
 
     @classmethod
+    def env(cls, client_dir=None, **extra):
+        """The engine's environment, with the docker client pointed at this API service."""
+        return cls.engine.env(client_dir, **cls.client_env, **extra)
+
+    @classmethod
     def compose(cls, file, *args, check=True):
-        return run([COMPOSE, "--no-ansi", "-p", PROJECT, "-f", file, *args],
-                   cls.engine.env(cls.client_bin, home=cls.work), cwd=cls.project, check=check)
+        return run([COMPOSE, "--no-ansi", "-p", cls.PROJECT, "-f", file, *args],
+                   cls.env(cls.client_bin, HOME=cls.work), cwd=cls.project, check=check)
+
+    @classmethod
+    def down(cls, file, check=True):
+        if cls.DEPENDENT:
+            cls.compose(file, "rm", "-s", "-f", *cls.DEPENDENT, check=check)
+        cls.compose(file, "down", "-v", check=check)
+
+    def set_search_path(self, environment, path):
+        environment.clear()
+        environment.update(self.env(path))
 
     def state(self):
         """The project as the docker client on the socket shows it."""
         docker = [engine_case.DEBIAN_CLIENT]
-        env = self.engine.env()
+        env = self.env()
         ids = run(docker + ["ps", "-a", "-q", "--filter", "label=com.docker.compose.project="
-                            + PROJECT], env).stdout.decode().split()
-        self.assertEqual(len(ids), 4, "the sample's four containers")
+                            + self.PROJECT], env).stdout.decode().split()
+        self.assertEqual(len(ids), self.CONTAINERS, "the sample's containers")
         containers = json.loads(run(docker + ["inspect", *ids], env).stdout)
-        networks = json.loads(run(docker + ["network", "inspect", "shop_front", "shop_back"],
-                                  env).stdout)
-        volumes = json.loads(run(docker + ["volume", "inspect", "shop_data"], env).stdout)
-        return {"containers": {c["Name"].lstrip("/"): container_state(c) for c in containers},
+        states = json.dumps({c["Name"].lstrip("/"): container_state(c) for c in containers})
+        # A container that names another names it by an ID, which each `up` makes anew.
+        for c in containers:
+            states = states.replace(c["Id"], "<%s>" % c["Name"].lstrip("/"))
+        # So does its short ID, an alias of its endpoints that a container on its network shows.
+        for c in containers:
+            states = states.replace(c["Id"][:12], "<%s>" % c["Name"].lstrip("/"))
+        networks = json.loads(run(docker + ["network", "inspect", *self.NETWORKS], env).stdout)
+        volumes = json.loads(run(docker + ["volume", "inspect", *self.VOLUMES], env).stdout)
+        return {"containers": json.loads(states),
                 "networks": {n["Name"]: {k: v for k, v in n.items()
                                          if k not in ("Id", "Created", "Containers")}
                              for n in networks},
@@ -157,39 +190,65 @@ class PodmanRoundTrip(engine_case.EngineCase):
                             for v in volumes}}
 
     def export(self, name, client_dir):
-        result = self.run_program(["-full", "-s", PROJECT, "-o", name], client_dir=client_dir,
-                                  cwd=self.project)
-        return self.assertExported(result, PROJECT.encode(), name.encode(), cwd=self.project,
-                                   notes=PODMAN_NOTES)
+        result = self.run_program(["-full", "-s", self.PROJECT, "-o", name],
+                                  client_dir=client_dir, cwd=self.project)
+        return self.assertExported(result, self.PROJECT.encode(), name.encode(),
+                                   cwd=self.project, notes=self.NOTES)
 
     def test_the_file_brings_back_what_podman_shows(self):
         before = self.state()
-        # The state sees what the sample sets.
-        web = before["containers"]["shop_web_1"]
-        for value, path in (
-                (500000000, ("HostConfig", "NanoCpus")), (100, ("HostConfig", "PidsLimit")),
-                ([{"HostIp": "", "HostPort": "8080"}], ("HostConfig", "PortBindings", "80/tcp")),
-                (["shop.local", "web", "www"], ("Networks", "shop_front", "Aliases")),
-                ("webhost", ("Config", "Hostname")), ("2", ("Config", "StopSignal")),
-                ("data", ("Labels", "org.example.vol"))):
-            found = before["volumes"]["shop_data"] if path[0] == "Labels" else web
+        for name, path, value in self.SEEN:
+            found = before["volumes" if name in self.VOLUMES else "containers"][name]
             for key in path:
                 found = found[key]
-            self.assertEqual(found, value, path)
+            self.assertEqual(found, value, (name, path))
         through_socket = self.export("api.yml", self.client_bin)
         through_podman = self.export("podman.yml", self.engine.bin)
         self.assertEqual(through_socket, through_podman,
                          "the docker client on the socket and podman's own differ")
         for noise in PODMAN_NOISE:
             self.assertNotIn(noise, through_socket)
-        self.compose("compose.yml", "down", "-v")
-        up = self.compose("api.yml", "up", "-d")
+        self.down("compose.yml")
+        self.compose("api.yml", "up", "-d")
         after = self.state()
         self.assertEqual(differences(before, after), [], "the state differs after up from the file")
         self.assertEqual(self.export("again.yml", self.client_bin), through_socket,
                          "a second export differs")
-        print("podman round trip: %d bytes, the same through both clients and again; up: %s"
-              % (len(through_socket), " ".join(up.stderr.decode().split()[-3:])), file=sys.stderr)
+        print("podman round trip of %s: %d bytes, the same through both clients and again"
+              % (self.PROJECT, len(through_socket)), file=sys.stderr)
+
+
+class PodmanShopRoundTrip(RoundTrip):
+    PROJECT = "shop"
+    CONTAINERS = 4
+    NETWORKS = ("shop_front", "shop_back")
+    VOLUMES = ("shop_data",)
+    NOTES = PODMAN_NOTES
+    SEEN = (("shop_web_1", ("HostConfig", "NanoCpus"), 500000000),
+            ("shop_web_1", ("HostConfig", "PidsLimit"), 100),
+            ("shop_web_1", ("HostConfig", "PortBindings", "80/tcp"),
+             [{"HostIp": "", "HostPort": "8080"}]),
+            ("shop_web_1", ("Networks", "shop_front", "Aliases"), ["shop.local", "web", "www"]),
+            ("shop_web_1", ("Config", "Hostname"), "webhost"),
+            ("shop_web_1", ("Config", "StopSignal"), "2"),
+            ("shop_data", ("Labels", "org.example.vol"), "data"))
+
+
+class PodmanLabRoundTrip(RoundTrip):
+    PROJECT = "lab"
+    CONTAINERS = 4
+    NETWORKS = ("lab_default",)
+    VOLUMES = ("lab_cache",)
+    NOTES = PODMAN_NOTES
+    DEPENDENT = ("sidecar",)
+    SEEN = (("lab_app_1", ("HostConfig", "CpuShares"), 512),
+            ("lab_app_1", ("HostConfig", "MemorySwap"), 512 * 1024 * 1024),
+            ("lab_app_1", ("HostConfig", "PortBindings", "9101/tcp"),
+             [{"HostIp": "", "HostPort": "9101"}]),
+            ("lab_app_1", ("Config", "User"), "1000"),
+            ("lab_sidecar_1", ("HostConfig", "VolumesFrom"), ["<lab_app_1>:ro"]),
+            ("lab_sidecar_1", ("HostConfig", "NetworkMode"), "container:<lab_app_1>"),
+            ("lab_isolated_1", ("HostConfig", "Privileged"), True))
 
 
 if __name__ == "__main__":
