@@ -16,6 +16,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 
+import ipaddress  # noqa: E402
 import json  # noqa: E402
 import os  # noqa: E402
 import re  # noqa: E402
@@ -42,6 +43,20 @@ FILE_LABELS = ("com.docker.compose.config-hash", "com.docker.compose.project.con
 CONFIG_DROPPED = ("Hostname",)
 HOSTCONFIG_DROPPED = ("ContainerIDFile",)
 ENDPOINT_DROPPED = ("EndpointID", "IPAddress", "MacAddress", "GlobalIPv6Address")
+# podman's default address pools (containers.conf's default_subnet_pools), split into /24s.
+PODMAN_POOLS = [ipaddress.ip_network(pool) for pool in (
+    "10.89.0.0/16", "10.90.0.0/15", "10.92.0.0/14", "10.96.0.0/11", "10.128.0.0/9")]
+
+
+def assigned_subnet(network):
+    """Whether podman took the network's subnets from its pools, as for a network that asks for
+    none: each `up` may give it another block, the more so beside another project."""
+    pools = (network.get("IPAM") or {}).get("Config") or []
+    return bool(pools) and all(
+        ipaddress.ip_network(pool["Subnet"]).prefixlen == 24
+        and any(ipaddress.ip_network(pool["Subnet"]).subnet_of(base) for base in PODMAN_POOLS)
+        and pool.get("Gateway") == str(next(ipaddress.ip_network(pool["Subnet"]).hosts()))
+        for pool in pools)
 
 
 def anonymous(text):
@@ -182,8 +197,17 @@ class RoundTrip(engine_case.EngineCase):
             states = states.replace(c["Id"][:12], "<%s>" % c["Name"].lstrip("/"))
         networks = json.loads(run(docker + ["network", "inspect", *self.NETWORKS], env).stdout)
         volumes = json.loads(run(docker + ["volume", "inspect", *self.VOLUMES], env).stdout)
-        return {"containers": json.loads(states),
-                "networks": {n["Name"]: {k: v for k, v in n.items()
+        assigned = {n["Name"] for n in networks if assigned_subnet(n)}
+        states = json.loads(states)
+        for container in states.values():
+            for name, endpoint in container["Networks"].items():
+                endpoint["Aliases"].sort()
+                if name in assigned:
+                    del endpoint["Gateway"]
+        return {"containers": states,
+                "networks": {n["Name"]: {k: ("<assigned>" if k == "IPAM" and n["Name"] in assigned
+                                             else v)
+                                         for k, v in n.items()
                                          if k not in ("Id", "Created", "Containers")}
                              for n in networks},
                 "volumes": {v["Name"]: {k: v for k, v in v.items() if k != "CreatedAt"}
@@ -198,7 +222,8 @@ class RoundTrip(engine_case.EngineCase):
     def test_the_file_brings_back_what_podman_shows(self):
         before = self.state()
         for name, path, value in self.SEEN:
-            found = before["volumes" if name in self.VOLUMES else "containers"][name]
+            found = before["volumes" if name in self.VOLUMES else
+                           "networks" if name in self.NETWORKS else "containers"][name]
             for key in path:
                 found = found[key]
             self.assertEqual(found, value, (name, path))
@@ -231,7 +256,9 @@ class PodmanShopRoundTrip(RoundTrip):
             ("shop_web_1", ("Networks", "shop_front", "Aliases"), ["shop.local", "web", "www"]),
             ("shop_web_1", ("Config", "Hostname"), "webhost"),
             ("shop_web_1", ("Config", "StopSignal"), "2"),
-            ("shop_data", ("Labels", "org.example.vol"), "data"))
+            ("shop_data", ("Labels", "org.example.vol"), "data"),
+            ("shop_front", ("IPAM", "Config", 0, "Subnet"), "172.28.5.0/24"),
+            ("shop_back", ("Internal",), True))
 
 
 class PodmanLabRoundTrip(RoundTrip):
