@@ -43,9 +43,9 @@ bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words
 
 // The mode words that a short-form volume may carry beside "ro".
 bool isModeWord(std::string_view word) {
-  constexpr std::array<std::string_view, 11> kWords{"z",        "Z",          "nocopy", "shared",
-                                                    "rshared",  "slave",      "rslave", "private",
-                                                    "rprivate", "consistent", "cached"};
+  constexpr std::array<std::string_view, 12> kWords{
+      "z",      "Z",       "nocopy",   "shared", "rshared",   "slave",
+      "rslave", "private", "rprivate", "cached", "delegated", "consistent"};
   return isOneOf(word, kWords);
 }
 
@@ -68,8 +68,6 @@ std::string_view nameOf(std::string_view entry) {
   return entry.substr(0, entry.find('='));
 }
 
-// HostConfig.Binds again, in dockerd's short form, from the mount points: the mounts that a
-// long-form request (HostConfig.Mounts) accounts for stay with it.
 // The words of podman's HostConfig.Binds that the mount points account for: its own defaults,
 // the mode, and the propagation. Any other (noexec, U, O, idmap...) asked for what the file
 // cannot hold.
@@ -108,6 +106,8 @@ const ContainerDetails* containerOf(const ProjectDetails& stack, std::string_vie
   return nullptr;
 }
 
+// HostConfig.Binds again, in dockerd's short form, from the mount points: the mounts that a
+// long-form request (HostConfig.Mounts) accounts for stay with it.
 Status rebuildBinds(ContainerDetails& container, const ProjectDetails& stack) {
   if (const std::optional<std::string> word = unreadBindWord(container)) return Error{*word};
   std::unordered_set<std::string_view> requested;
