@@ -10,6 +10,10 @@
 #                        EXIT trap, also when podman_start failed half way
 #   podman_switch DIR    make the podman started in DIR (by another shell) the current one, for
 #                        PATH, podman_stop and the rest
+#   podman_service       start podman's Docker-compatible API service in these namespaces, on the
+#                        socket DIR/api.sock, and export DOCKER_HOST for it; returns once it
+#                        answers to the docker client (DOCKER_CLIENT, default /usr/bin/docker);
+#                        podman_stop ends it with the rest
 #   podman_import_busybox IMAGE
 #                        import IMAGE without any registry: the host's static busybox as sh and
 #                        sleep, whose command sleeps until SIGTERM
@@ -158,6 +162,26 @@ podman_switch() {
   PODMAN_DIR=$(ns_started podman_switch "$1") || return 1
   PODMAN_PID=$(cat "$PODMAN_DIR/unshare.pid")
   export PATH="$PODMAN_DIR/bin:$PATH"
+}
+
+podman_service() {
+  local timeout=${PODMAN_START_TIMEOUT:-60}
+  if [ -z "$PODMAN_PID" ]; then
+    echo "podman_service: podman is not started" >&2
+    return 1
+  fi
+  local socket=$PODMAN_DIR/api.sock deadline=$((SECONDS + timeout))
+  podman system service --time=0 "unix://$socket" </dev/null >"$PODMAN_DIR/service.log" 2>&1 &
+  disown
+  export DOCKER_HOST=unix://$socket
+  until [ -S "$socket" ] && "${DOCKER_CLIENT:-/usr/bin/docker}" version >/dev/null 2>&1; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "podman_service: the API service did not answer within ${timeout}s:" >&2
+      cat "$PODMAN_DIR/service.log" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
 }
 
 podman_import_busybox() {

@@ -36,9 +36,10 @@ Result<std::vector<std::optional<ContainerDetails>>> inspectEach(
   for (const std::vector<std::string>& args : batch_inspection::batches(fixed, names, budget)) {
     std::string out;
     const Status ran = run(kClientProgram, args, out);
-    // An unknown name fails the client with status 1 after the others' JSON; any other failure
-    // is the client's own.
-    const bool unknownName = !ran.ok() && ran.error().exit && ran.error().exit->code == 1;
+    // An unknown name fails the client with status 1 after the others' JSON (podman's own client:
+    // 125); any other failure is the client's own.
+    const bool unknownName = !ran.ok() && ran.error().exit &&
+                             (ran.error().exit->code == 1 || ran.error().exit->code == 125);
     if (!ran.ok() && (!unknownName || onlyBlanks(out))) {
       return errorIn(kCommand, ran.error().message);
     }

@@ -352,6 +352,10 @@ struct EngineInfo {
   std::string DefaultLogDriver;                  // LoggingDriver; empty: unknown
   std::vector<AddressPool> DefaultAddressPools;  // none: unknown, or the stock pools
   std::string CgroupVersion;                     // "1", "2"; empty: unknown
+  // podman, which has log drivers of its own (Plugins.Log names "k8s-file"), or answers only its
+  // own form of the question (PodmanClient: `docker` runs podman itself)
+  bool Podman = false;
+  bool PodmanClient = false;
 
   bool operator==(const EngineInfo&) const = default;
 };

@@ -2,6 +2,7 @@
 #include "inventory/engine_info.h"
 
 #include <string>
+#include <vector>
 
 #include "json/json_fields.h"
 
@@ -15,7 +16,14 @@ constexpr std::string_view kTemplate =
     R"({"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},)"
     R"("LoggingDriver":{{json .LoggingDriver}},)"
     R"("DefaultAddressPools":{{json .DefaultAddressPools}},)"
-    R"("CgroupVersion":{{json .CgroupVersion}}})";
+    R"("CgroupVersion":{{json .CgroupVersion}},)"
+    R"("Plugins":{"Log":{{json .Plugins.Log}}}})";
+
+// podman's own `info` has none of the fields above: its default log driver is its own answer.
+constexpr std::string_view kPodmanTemplate = "{{json .Host.LogDriver}}";
+
+// conmon's log format, which only podman offers.
+constexpr std::string_view kPodmanLogDriver = "k8s-file";
 
 }  // namespace
 
@@ -37,15 +45,36 @@ Result<EngineInfo> decodeEngineInfo(std::string_view output) {
     item.integer("Size", pool.Size);
   });
   info.text("CgroupVersion", engine.CgroupVersion);
+  std::vector<std::string> logDrivers;
+  info.object("Plugins").texts("Log", logDrivers);
+  for (const std::string& driver : logDrivers) {
+    if (driver == kPodmanLogDriver) engine.Podman = true;
+  }
   if (fault.found()) return errorIn(kCommand, fault.text);
+  return engine;
+}
+
+Result<EngineInfo> decodePodmanInfo(std::string_view output) {
+  constexpr std::string_view kCommand = "podman info";
+  json::Document document;
+  if (Status read = json::readOutput(kCommand, output, document); !read.ok()) return read.error();
+  if (document.nodes[0].type != json::Node::Type::string)
+    return errorIn(kCommand, "Host.LogDriver is not a string");
+  EngineInfo engine;
+  engine.Podman = true;
+  engine.PodmanClient = true;
+  engine.DefaultLogDriver = std::string(document.nodes[0].text);
   return engine;
 }
 
 Result<EngineInfo> askEngineInfo(const CommandRunner& run) {
   std::string out;
-  if (!run(kClientProgram, {"info", "--format", std::string(kTemplate)}, out).ok())
+  if (run(kClientProgram, {"info", "--format", std::string(kTemplate)}, out).ok())
+    return decodeEngineInfo(out);
+  out.clear();
+  if (!run(kClientProgram, {"info", "--format", std::string(kPodmanTemplate)}, out).ok())
     return EngineInfo{};
-  return decodeEngineInfo(out);
+  return decodePodmanInfo(out);
 }
 
 }  // namespace recompose

@@ -11,7 +11,10 @@ Result<HostListing> listHost(const CommandRunner& run, const EngineInfo& engine)
   HostListing host;
   // Only the chosen stack is inspected, later, in batches: the listing alone says which stacks
   // there are.
-  Result<std::vector<Container>> containers = listContainers(run, Inspections::None, States::Every);
+  // A `docker` that runs podman takes podman's own form of the template.
+  Result<std::vector<Container>> containers =
+      listContainers(run, Inspections::None, States::Every,
+                     engine.PodmanClient ? ListingForm::Podman : ListingForm::Docker);
   if (!containers.ok())
     return Error{"Error fetching container list: " + containers.error().message};
   host.containers = std::move(containers.value());

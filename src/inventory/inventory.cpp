@@ -22,8 +22,10 @@ Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view c
 }
 
 Result<std::vector<Container>> listContainers(const CommandRunner& run, Inspections inspections,
-                                              States states) {
-  std::vector<std::string> args{"ps", "--format", std::string(kListingTemplate)};
+                                              States states, ListingForm form) {
+  const std::string_view listing =
+      form == ListingForm::Podman ? kPodmanListingTemplate : kListingTemplate;
+  std::vector<std::string> args{"ps", "--format", std::string(listing)};
   if (states == States::Every) args.insert(args.begin() + 1, "-a");
   std::string out;
   Status ran = run(kClientProgram, args, out);

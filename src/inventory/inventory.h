@@ -41,11 +41,16 @@ enum class Inspections { EachContainer, None };
 // (`docker ps -a`: recreate mode also brings back a stopped service, or a stopped project).
 enum class States { Running, Every };
 
+// Which template the listing gives the client: the docker client's, or podman's own (`docker`
+// that runs podman, whose `ps` refuses the other).
+enum class ListingForm { Docker, Podman };
+
 // Lists the containers in the client's order through `run`, each one inspected as soon as its
 // line is read unless `inspections` says otherwise.
 Result<std::vector<Container>> listContainers(const CommandRunner& run,
                                               Inspections inspections = Inspections::EachContainer,
-                                              States states = States::Running);
+                                              States states = States::Running,
+                                              ListingForm form = ListingForm::Docker);
 
 // Runs the client's inspection of `containerID` through `run` and decodes its output.
 Result<Inspection> inspectContainer(const CommandRunner& run, std::string_view containerID);

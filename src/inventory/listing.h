@@ -17,6 +17,11 @@ namespace recompose {
 inline constexpr std::string_view kListingTemplate =
     R"({{.ID}} {{.Names}} {{.Image}} {{.Label "com.docker.compose.project"}} {{.Label "com.docker.stack.namespace"}})";
 
+// The same line from podman's own `ps`, which has no `.Label` before 5.0 but reads a map's keys
+// with `index`, where the docker client's `.Labels` is one text. Recreate mode's listing only.
+inline constexpr std::string_view kPodmanListingTemplate =
+    R"({{.ID}} {{.Names}} {{.Image}} {{index .Labels "com.docker.compose.project"}} {{index .Labels "com.docker.stack.namespace"}})";
+
 // Gives the lines of a text one at a time. A line feed ends a line; one carriage return before it
 // is dropped too. Text after the last line feed is a last line. A line longer than kMaxLineLength
 // stops the reading with an error.

@@ -9,6 +9,7 @@
 
 #include "inventory/batch_inspection.h"
 #include "inventory/details_decoding.h"
+#include "inventory/podman_details.h"
 
 namespace recompose {
 
@@ -99,6 +100,7 @@ Status inspectProjectResources(const CommandRunner& run, ProjectDetails& stack,
   if (!volumeDetails.ok()) return volumeDetails.error();
   stack.Volumes = std::move(volumeDetails.value());
 
+  if (stack.Engine.Podman) return podman::adaptDetails(stack);
   return {};
 }
 

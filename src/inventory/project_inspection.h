@@ -32,7 +32,8 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
                                       const EngineInfo& engine = {});
 
 // What inspectProject runs after the containers' inspection, for `stack.Containers` as they are:
-// their images, networks and volumes, filled into `stack`.
+// their images, networks and volumes, filled into `stack`; on podman, every record then read as
+// dockerd's (podman_details.h).
 Status inspectProjectResources(const CommandRunner& run, ProjectDetails& stack,
                                const CommandLineBudget& budget);
 

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "inventory/labels.h"
 #include "recreate/setting_fates.h"
@@ -78,6 +80,23 @@ void addLostSettings(const ProjectIndex& index, std::vector<std::string>& notes)
   }
 }
 
+// What podman keeps to itself, so that no export through it can bring it back.
+void addPodmanNotes(const ProjectIndex& index, std::vector<std::string>& notes) {
+  const auto onNetworks = [](const ContainerDetails& container) {
+    return std::any_of(container.Networks.begin(), container.Networks.end(),
+                       [](const Endpoint& endpoint) { return endpoint.Name != "podman"; });
+  };
+  const std::vector<ContainerDetails>& containers = index.details().Containers;
+  if (std::any_of(containers.begin(), containers.end(), onNetworks)) {
+    notes.emplace_back(
+        "Note: podman shows no difference between an address asked for and one it assigned: up "
+        "from the file lets podman assign every address");
+  }
+  notes.emplace_back(
+      "Note: podman does not show sysctls, domainname, mac_address, a volume's nocopy, a "
+      "network's ip_range or the log options: the file holds none of them");
+}
+
 }  // namespace
 
 std::vector<std::string> recreateNotes(const ProjectIndex& index) {
@@ -131,6 +150,7 @@ std::vector<std::string> recreateNotes(const ProjectIndex& index) {
                     "their images");
   }
   addLostSettings(index, notes);
+  if (index.details().Engine.Podman) addPodmanNotes(index, notes);
   return notes;
 }
 

@@ -185,8 +185,9 @@ class DockerFailureTest(BadInputTest):
                     self.assertEqual(run.calls[2], inspect)
 
     def test_recreate_mode_without_the_engines_answer(self):
-        # podman has no swarm and fails the template, as does a client that reaches no engine:
-        # no manager, every log driver taken as configured, the stock pools. Asked once.
+        # podman's own client has no swarm and fails the template, as does a client that reaches
+        # no engine: asked again in podman's form, which fails too here, it stands for no manager,
+        # every log driver taken as configured, the stock pools.
         with open(os.path.join(cli_test.DATA, "podman-info.txt"), "rb") as file:
             podman = file.read().split(b"\nexit status")[0] + b"\n"
         without = [line for line in full_scenario("recreate-shop") if not line.startswith("info ")]
@@ -197,8 +198,9 @@ class DockerFailureTest(BadInputTest):
                 file = self.assertExported(run, b"shop", notes=cli_test.START_ORDER_NOTE)
                 self.assertIn(b"\n    logging:\n      driver: json-file\n", file)
                 self.assertNotIn(b"subnet", file)
-                self.assertEqual(run.calls[:2], [cli_test.engine_question_call(), full_ps_call()])
-                self.assertEqual([call[0] for call in run.calls].count(b"info"), 1)
+                self.assertEqual(run.calls[:3], [cli_test.engine_question_call(),
+                                                 cli_test.podman_question_call(), full_ps_call()])
+                self.assertEqual([call[0] for call in run.calls].count(b"info"), 2)
 
     def test_recreate_mode_refuses_an_engine_answer_of_the_wrong_shape(self):
         cases = [

@@ -80,7 +80,9 @@ DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 ENGINE_TEMPLATE = (b'{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},'
                    b'"LoggingDriver":{{json .LoggingDriver}},'
                    b'"DefaultAddressPools":{{json .DefaultAddressPools}},'
-                   b'"CgroupVersion":{{json .CgroupVersion}}}')
+                   b'"CgroupVersion":{{json .CgroupVersion}},'
+                   b'"Plugins":{"Log":{{json .Plugins.Log}}}}')
+PODMAN_ENGINE_TEMPLATE = b"{{json .Host.LogDriver}}"
 
 
 def compact(value):
@@ -181,6 +183,19 @@ def engine_question_call():
     """Recreate mode's first question: whether the engine manages a swarm (SwarmTest), its
     default log driver and its default address pools."""
     return [b"info", b"--format", ENGINE_TEMPLATE]
+
+
+def podman_question_call():
+    """The same question in podman's own form, asked only of a client that failed the first:
+    `docker` that runs podman answers its default log driver."""
+    return [b"info", b"--format", PODMAN_ENGINE_TEMPLATE]
+
+
+def engine_question_calls(scenario):
+    """The questions that a run on `scenario` asks: one, or two where the fake fails the first."""
+    if QUESTION_FAILS[0] in scenario:
+        return [engine_question_call(), podman_question_call()]
+    return [engine_question_call()]
 
 
 class Run:
@@ -392,6 +407,52 @@ class FullOptionTest(CliTest):
                 self.assertEqual((run.stdout, run.stderr), (b"", stderr + usage(PROGRAM.encode())))
                 self.assertEqual(run.code, 0 if args[0] == "-h" else 2)
                 self.assertEqual(run.calls, [])
+
+
+PODMAN_LISTING_TEMPLATE = (b'{{.ID}} {{.Names}} {{.Image}} '
+                           b'{{index .Labels "com.docker.compose.project"}} '
+                           b'{{index .Labels "com.docker.stack.namespace"}}')
+PODMAN_NOTES = (START_ORDER_NOTE +
+                b"Note: podman shows no difference between an address asked for and one it "
+                b"assigned: up from the file lets podman assign every address\n"
+                b"Note: podman does not show sysctls, domainname, mac_address, a volume's nocopy, "
+                b"a network's ip_range or the log options: the file holds none of them\n")
+# Texts of podman's own values, none of which a file exported from podman may hold.
+PODMAN_NOISE = (b"runtime:", b"ipc:", b"pid:", b"shm_size: 64000k", b"pids_limit: 2048",
+                b"stop_signal: \"15\"", b": 0s\n", b"mem_swappiness", b"logging", b"TERM=",
+                b"container=", b"HOSTNAME=", b"timeout: 30s", b"retries: 3", b"tmpcopyup",
+                b"io.podman", b"cpu_period", b"cpu_quota", b"network_mode: bridge", b"rprivate",
+                b"working_dir: /\n", b"CAP_", b"host-local", b"isolate:", b"attachable",
+                b"- /tmp\n")
+# What podman's own `info` printed for the docker client's question (tests/data/capture-podman.sh).
+PODMAN_REFUSAL = ("info print " + escape(open(os.path.join(DATA, "podman-info.txt"), "rb").read()
+                                         .split(b"\nexit status")[0] + b"\n"))
+
+
+def podman_scenario(view):
+    """The podman-shop capture as one client saw it: "api" (the docker client on podman's API
+    service), or "podman" (a `docker` that runs podman, which fails the docker client's question
+    and answers podman's own)."""
+    folder = os.path.join(DATA, "podman-shop", view)
+
+    def load(name):
+        with open(os.path.join(folder, name), "rb") as file:
+            return file.read()
+
+    scenario = ps(*load("ps.txt").splitlines())
+    # podman gives a container's network by its name, in place of an ID.
+    for kind, key in (("containers", "Id"), ("images", "Id"), ("networks", "Name"),
+                      ("volumes", "Name")):
+        for value in json.loads(load(kind + ".json")):
+            # podman's own network layout spells its keys in lower case.
+            name = value.get(key, value.get(key.lower()))
+            scenario.append("%s object %s %s" % (kind, name, escape(compact(value))))
+    if view == "api":
+        scenario.append("info print " + escape(load("info.txt")))
+    else:
+        scenario += [PODMAN_REFUSAL, "info exit 125",
+                     "podman-info print " + escape(load("info.txt"))]
+    return scenario
 
 
 class ListingTest(CliTest):
@@ -901,7 +962,7 @@ class SwarmTest(CliTest):
             with self.subTest(scenario=scenario):
                 run = self.run_program(["-full"], scenario)
                 self.assertListing(run, listing(b"full", b"shop"))
-                self.assertEqual(run.calls, [engine_question_call(), full_ps_call()])
+                self.assertEqual(run.calls, [*engine_question_calls(scenario), full_ps_call()])
 
     def test_without_full_nothing_changes_on_a_manager(self):
         run = self.run_program([], SWARM_TASKS + swarm_manager() + [ANY_INSPECTION])
@@ -933,8 +994,8 @@ class SwarmTest(CliTest):
                 run = self.run_program(["-full", "-s", "full"], scenario + TASK_INSPECTIONS)
                 self.assertFatal(run, b"Stack full is a swarm stack: export it with -full on a "
                                  b"manager node")
-                self.assertEqual(run.calls,
-                                 [engine_question_call(), full_ps_call(), *TASK_INSPECTION_CALLS])
+                self.assertEqual(run.calls, [*engine_question_calls(scenario), full_ps_call(),
+                                             *TASK_INSPECTION_CALLS])
                 self.assertFalse(os.path.exists(self.path_in("docker-compose.yml")))
 
     def test_failures_of_the_managers_commands_end_the_run_without_a_file(self):
@@ -1198,7 +1259,7 @@ class ContainersTest(CliTest):
             with self.subTest(expected=expected):
                 run = self.run_program(["-full"], scenario)
                 self.assertListing(run, expected)
-                self.assertEqual(run.calls, [engine_question_call(), full_ps_call()])
+                self.assertEqual(run.calls, [*engine_question_calls(scenario), full_ps_call()])
         # Without -full the listing is as it always was.
         run = self.run_program([], ps(b"c1 zeta img", b"c2 shop_db_1 img shop") + [ANY_INSPECTION])
         self.assertListing(run, listing(b"shop"))
@@ -1219,6 +1280,42 @@ class ContainersTest(CliTest):
 
 # --- End of the containers' tests.
 
+
+
+class PodmanTest(CliTest):
+    """Recreate mode on a compose project that docker-compose brought up through podman's API
+    service, as both clients show it: one file, with none of podman's own values."""
+
+    def export(self, view, args=("-full", "-s", "shop", "-o", "shop.yml")):
+        run = self.run_program(list(args), podman_scenario(view))
+        return run, self.assertExported(run, b"shop", b"shop.yml", notes=PODMAN_NOTES)
+
+    def test_both_clients_give_the_same_file(self):
+        with open(os.path.join(DATA, "podman-shop", "shop.yml"), "rb") as file:
+            expected = file.read()
+        for view in ("api", "podman"):
+            with self.subTest(view=view):
+                run, content = self.export(view)
+                self.assertEqual(content, expected)
+                if view == "api":
+                    self.assertEqual(run.calls[:2], [engine_question_call(), full_ps_call()])
+                else:
+                    self.assertEqual(run.calls[:3], [
+                        engine_question_call(), podman_question_call(),
+                        [b"ps", b"-a", b"--format", PODMAN_LISTING_TEMPLATE]])
+
+    def test_the_file_holds_none_of_podmans_own_values(self):
+        for view in ("api", "podman"):
+            with self.subTest(view=view):
+                content = self.export(view)[1]
+                for noise in PODMAN_NOISE:
+                    self.assertNotIn(noise, content)
+
+    def test_the_listing_through_a_docker_that_runs_podman(self):
+        for view in ("api", "podman"):
+            with self.subTest(view=view):
+                run = self.run_program(["-full"], podman_scenario(view))
+                self.assertListing(run, listing(b"shop"))
 
 
 if __name__ == "__main__":

@@ -36,6 +36,9 @@
 //   info exit N                exit with code N once the output is written (default 0)
 //                              Without either, "info" answers as an engine in no swarm, its log
 //                              driver json-file, with no address pools of its own.
+//   podman-info print TEXT     the same two for an "info" whose template is podman's own
+//   podman-info exit N         ("{{json .Host.LogDriver}}"), where the scenario has either;
+//                              else the "info" directives answer it too.
 //
 // A swarm manager's commands (a block of its own):
 //
@@ -335,7 +338,10 @@ int main(int argc, char** argv) {
   if (command == "ps") return answerFromDirectives(directivesFor(scenario, false, "ps"));
   if (isSwarmCommand(args)) return answerSwarmCommand(scenario, args);
   if (command == "info") {
-    std::vector<Directive> directives = directivesOf(scenario, "info");
+    std::vector<Directive> directives;
+    if (args.back() == "{{json .Host.LogDriver}}")
+      directives = directivesOf(scenario, "podman-info");
+    if (directives.empty()) directives = directivesOf(scenario, "info");
     if (directives.empty()) directives.push_back({"print", kEngineInfo});
     return answerFromDirectives(directives);
   }

@@ -55,5 +55,5 @@ images=$(docker inspect --format '{{.Image}}' $ids | awk '!seen[$0]++')
 docker image inspect $images >"$here/podman-images.json"
 docker network inspect capture_back capture_internal podman >"$here/podman-networks.json"
 docker volume inspect capture_data capture_tmp >"$here/podman-volumes.json"
-{ docker info --format '{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},"LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}}}' 2>&1 || echo "exit status $?"; } \
+{ docker info --format '{"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},"LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}},"Plugins":{"Log":{{json .Plugins.Log}}}}' 2>&1 || echo "exit status $?"; } \
   >"$here/podman-info.txt"

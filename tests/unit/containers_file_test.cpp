@@ -247,6 +247,20 @@ TEST(NamedContainers, MatchesEachNameToWhatTheClientAnswered) {
             (std::vector<Call>{inspectCall({"/web", "nosuch", "b2", "web", "a2"})}));
 }
 
+// podman's own client prints what it found and fails with 125 for a name it does not know; with
+// nothing printed, 125 is the client's own failure.
+TEST(NamedContainers, PodmansClientFailsAnUnknownNameWith125) {
+  ScriptedRunner client({{childExited(125), "[" + containerJson(kDbId, "db") + "]"}});
+  Result<NamedContainers> named = inspectNamedContainers(client.runner(), {"db", "nosuch"}, {});
+  ASSERT_TRUE(named.ok()) << named.error().message;
+  EXPECT_EQ(named.value().unknown, (std::vector<std::string>{"nosuch"}));
+
+  ScriptedRunner failing({{childExited(125), "\n"}});
+  named = inspectNamedContainers(failing.runner(), {"db", "nosuch"}, {});
+  ASSERT_FALSE(named.ok());
+  EXPECT_EQ(named.error().message, "docker inspect: exit status 125");
+}
+
 TEST(NamedContainers, KeepsEachContainerOnceInTheOrderFirstNamed) {
   const std::string answer = "[" + containerJson(kDbId, "db") + "," + containerJson(kWebId, "web") +
                              "," + containerJson(kDbId, "db") + "]";

@@ -83,25 +83,36 @@ TEST(EngineInfo, AnAnswerOfTheWrongShapeIsAnError) {
   }
 }
 
-// One child with one template; a client that fails it (podman, or no engine) leaves every
-// default unknown.
-TEST(EngineInfo, IsOneQuestionAndAFailureMeansNothingKnown) {
+// One child with one template; a client that fails it is asked in podman's own form, and one
+// that fails both (no engine) leaves every default unknown.
+TEST(EngineInfo, IsOneQuestionAndPodmansFormOnlyWhereItFails) {
   const std::string kTemplate =
       R"({"Swarm":{"ControlAvailable":{{json .Swarm.ControlAvailable}}},)"
       R"("LoggingDriver":{{json .LoggingDriver}},"DefaultAddressPools":{{json .DefaultAddressPools}},)"
-      R"("CgroupVersion":{{json .CgroupVersion}}})";
+      R"("CgroupVersion":{{json .CgroupVersion}},)"
+      R"("Plugins":{"Log":{{json .Plugins.Log}}}})";
+  const test_support::Call kQuestion{"docker", "info", "--format", kTemplate};
+  const test_support::Call kPodmanQuestion{"docker", "info", "--format",
+                                           "{{json .Host.LogDriver}}"};
   ScriptedRunner engine({succeeds(captured("engine-info.json"))});
   Result<EngineInfo> info = askEngineInfo(engine.runner());
   ASSERT_TRUE(info.ok()) << info.error().message;
   EXPECT_EQ(info.value().DefaultLogDriver, "json-file");
-  EXPECT_THAT(engine.calls(),
-              ElementsAre(test_support::Call{"docker", "info", "--format", kTemplate}));
+  EXPECT_FALSE(info.value().Podman);
+  EXPECT_THAT(engine.calls(), ElementsAre(kQuestion));
 
-  ScriptedRunner podman({exits(125, captured("podman-info.txt"))});
+  ScriptedRunner podman({exits(125, captured("podman-info.txt")), succeeds("\"k8s-file\"\n")});
   info = askEngineInfo(podman.runner());
   ASSERT_TRUE(info.ok()) << info.error().message;
+  EXPECT_EQ(info.value(),
+            (EngineInfo{.DefaultLogDriver = "k8s-file", .Podman = true, .PodmanClient = true}));
+  EXPECT_THAT(podman.calls(), ElementsAre(kQuestion, kPodmanQuestion));
+
+  ScriptedRunner none({exits(125), exits(125)});
+  info = askEngineInfo(none.runner());
+  ASSERT_TRUE(info.ok()) << info.error().message;
   EXPECT_EQ(info.value(), EngineInfo{});
-  EXPECT_EQ(podman.calls().size(), 1u);
+  EXPECT_EQ(none.calls().size(), 2u);
 }
 
 }  // namespace
