@@ -40,7 +40,8 @@ void walk(const std::string& path, const Json& node, const std::string& parent,
 TEST(SettingFates, EveryMemberOfEveryCapturedInspectionHasARow) {
   const std::filesystem::path data(RECOMPOSE_TEST_DATA);
   for (const char* file :
-       {"engine-containers.json", "recreate-shop/containers.json", "podman-containers.json"}) {
+       {"engine-containers.json", "recreate-shop/containers.json", "podman-containers.json",
+        "podman-shop/api/containers.json", "podman-shop/podman/containers.json"}) {
     SCOPED_TRACE(file);
     const Json containers = Json::parse(test_support::readFile(data / file));
     ASSERT_TRUE(containers.is_array());
@@ -71,6 +72,8 @@ TEST(SettingFates, TheCapturesLoseWhatTheirFlagsAskedForAndNoMore) {
         "for it (a newer compose takes cgroup: private)"}},
       {"recreate-shop/containers.json", "1", {}},
       {"podman-containers.json", "", {}},
+      {"podman-shop/api/containers.json", "", {}},
+      {"podman-shop/podman/containers.json", "", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
