@@ -49,37 +49,49 @@ int fatal(std::string_view message) {
   return fatal(std::span<const std::string>(&line, 1));
 }
 
+// Text that the run exists to print, on stdout: a failed write fails the run, with `context`
+// naming what was being done.
+int printOutput(std::string_view text, std::string_view context) {
+  if (Status written = writeStdoutUnlessClosed(text); !written.ok()) {
+    return fatal(std::string(context) +
+                 ": error writing to standard output: " + written.error().message);
+  }
+  return 0;
+}
+
 // `swarmStacks`: those a manager knows beside the ones that this node's containers show.
 // `loose`: the names of containers in no stack, which -full exports by name; listed after the
-// stacks, in byte order.
+// stacks, in byte order. One write of the whole listing.
 int listingMode(const Stacks& stacks, const std::vector<std::string>& swarmStacks = {},
                 const std::set<std::string_view>& loose = {}) {
   std::set<std::string_view> names(swarmStacks.begin(), swarmStacks.end());
   for (const auto& [key, containers] : stacks)
     names.insert(key);
+  std::string text;
   if (names.empty()) {
-    writeStdout("No Docker Compose projects or Docker Swarm stacks found.\n");
+    text += "No Docker Compose projects or Docker Swarm stacks found.\n";
   } else {
-    writeStdout("Available stacks or Docker Compose projects to export:\n");
+    text += "Available stacks or Docker Compose projects to export:\n";
     for (const std::string_view name : names)
-      writeStdout("- " + std::string(name) + "\n");
+      text += "- " + std::string(name) + "\n";
   }
   if (!loose.empty()) {
-    writeStdout("Containers outside any stack, to export by name:\n");
+    text += "Containers outside any stack, to export by name:\n";
     for (const std::string_view name : loose)
-      writeStdout("- " + std::string(name) + "\n");
+      text += "- " + std::string(name) + "\n";
   }
-  return 0;
+  return printOutput(text, "Error listing stacks");
 }
 
 // The success line: on stdout, or on stderr where the file itself went to stdout (recreate
-// mode's "-o -").
-void reportSuccess(const std::string& line, std::string_view outputFile, bool recreated) {
+// mode's "-o -"). `context` names the export, for a failed write.
+int reportSuccess(const std::string& line, std::string_view outputFile, bool recreated,
+                  std::string_view context) {
   if (recreated && outputFile == kStandardOutputName) {
     writeStderr(line);
-  } else {
-    writeStdout(line);
+    return 0;
   }
+  return printOutput(line, context);
 }
 
 // What a recreated file cannot hold, one line each on stderr after the success line.
@@ -99,8 +111,18 @@ int containersMode(const Options& options, const EngineInfo& engine) {
   if (!named.ok()) return fatal("Error inspecting containers: " + named.error().message);
   if (!named.value().unknown.empty()) {
     std::vector<std::string> lines;
-    for (const std::string& name : named.value().unknown)
-      lines.push_back("No such container: " + name);
+    for (std::size_t i = 0; i < named.value().unknown.size(); ++i) {
+      const std::string& name = named.value().unknown[i];
+      const std::vector<std::string>& sharing = named.value().sharing[i];
+      if (sharing.empty()) {
+        lines.push_back("No such container: " + name);
+        continue;
+      }
+      std::string line = "Ambiguous container ID prefix " + name + ": shared by ";
+      for (std::size_t j = 0; j < sharing.size(); ++j)
+        line += (j > 0 ? ", " : "") + sharing[j];
+      lines.push_back(line);
+    }
     return fatal(lines);
   }
   ProjectDetails details;
@@ -127,9 +149,10 @@ int containersMode(const Options& options, const EngineInfo& engine) {
     if (i > 0) line += ", ";
     line += "'" + details.Containers[i].Name + "'";
   }
-  reportSuccess(line + " in " + options.outputFile + "\n", options.outputFile, true);
+  const int status = reportSuccess(line + " in " + options.outputFile + "\n", options.outputFile,
+                                   true, "Error exporting containers");
   reportNotes(notes);
-  return 0;
+  return status;
 }
 
 // How an export ended: its fatal line, or the success line.
@@ -139,10 +162,9 @@ int reportExport(std::string_view stackName, const Status& exported, const std::
     return fatal("Error exporting stack " + std::string(stackName) + ": " +
                  exported.error().message);
   }
-  reportSuccess("docker-compose.yml generated successfully for stack '" + std::string(stackName) +
-                    "' in " + outputFile + "\n",
-                outputFile, recreated);
-  return 0;
+  return reportSuccess("docker-compose.yml generated successfully for stack '" +
+                           std::string(stackName) + "' in " + outputFile + "\n",
+                       outputFile, recreated, "Error exporting stack " + std::string(stackName));
 }
 
 int exportMode(std::string_view stackName, std::span<const Container* const> containers,
@@ -245,8 +267,7 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (std::holds_alternative<VersionRequest>(parsed)) {
-    writeStdout(versionText());
-    return 0;
+    return printOutput(versionText(), "Error printing the version");
   }
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
     writeStderr(error->message + "\n" + usageText(programName));

@@ -448,6 +448,23 @@ class ListingTest(CliTest):
         os.close(write_end)
         self.assertEqual((process.returncode, process.stderr), (0, b""))
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "a device that is always full")
+    def test_a_failed_write_to_standard_output_fails_the_run(self):
+        reason = b": error writing to standard output: No space left on device"
+        shop = ps(b"c1 web nginx shop") + [ANY_INSPECTION]
+        cases = [([], shop, b"Error listing stacks"),
+                 ([], [], b"Error listing stacks"),
+                 (["-full"], shop, b"Error listing stacks"),
+                 (["-version"], [], b"Error printing the version"),
+                 # The file is written; the line that says so is lost.
+                 (["-s", "shop", "-o", "out.yml"], shop, b"Error exporting stack shop")]
+        for args, scenario, context in cases:
+            with self.subTest(args=args, scenario=scenario):
+                with open("/dev/full", "wb") as full:
+                    run = self.run_program(args, scenario, stdout=full)
+                run.stdout = b""
+                self.assertFatal(run, context + reason)
+
     @unittest.skipUnless(sys.platform.startswith("linux"), "reads /proc/self/status")
     def test_the_client_starts_with_sigpipe_at_its_default(self):
         # The program ignores SIGPIPE for itself; a child that inherited that would not end when
@@ -1122,6 +1139,59 @@ class ContainersTest(CliTest):
                 asked = list(dict.fromkeys(names))
                 self.assertEqual(run.calls, [engine_question_call(),
                                              container_inspect_call(*asked)])
+
+    # The engine's listing, 12 digits of each ID as the client prints them.
+    LISTING = ps(b"3cb32ce346e6 capture_link_1 img", b"8664f7c2deab capture_full_1 img capture",
+                 b"3d1b7f300efa capture_app_1 img capture")
+
+    def fatal_lines(self, run):
+        self.assertEqual((run.stdout, run.code), (b"", 1))
+        return [FATAL_LINE.match(line).group(2) for line in run.stderr.splitlines(keepends=True)]
+
+    def test_a_shared_id_prefix_names_the_containers_that_share_it(self):
+        shared = b"Ambiguous container ID prefix 3: shared by capture_link_1, capture_app_1"
+        # capture_app_1's ID starts with 3 too, yet the client answered its name alone: the
+        # prefix failed, and what was found is never called missing.
+        cases = [([b"3"], [shared]),
+                 ([b"3", b"capture_app_1"], [shared]),
+                 ([b"capture_app_1", b"3"], [shared]),
+                 ([b"3cb", b"3d", b"3", b"nosuch"], [shared, b"No such container: nosuch"]),
+                 ([b"3", b"3cb32c", b"cafe"], [shared, b"No such container: cafe"])]
+        for names, expected in cases:
+            with self.subTest(names=names):
+                run = self.run_program([b"-full", b"-o", b"-", *names],
+                                       engine_scenario() + self.LISTING)
+                self.assertEqual(self.fatal_lines(run), expected)
+                self.assertEqual(run.calls, [engine_question_call(),
+                                             container_inspect_call(*names), full_ps_call()])
+
+    def test_the_clients_failure_counts_where_every_name_answered(self):
+        run = self.run_program(["-full", "-o", "-", "capture_app_1", "3cb32c"],
+                               engine_scenario() + ["containers exit 1"])
+        self.assertFatal(run, b"Error inspecting containers: docker inspect: exit status 1")
+
+    def test_an_empty_name_is_never_asked_for(self):
+        run = self.run_program(["-full", "", "nosuch", ""], engine_scenario())
+        self.assertEqual(self.fatal_lines(run),
+                         [b"No such container: ", b"No such container: nosuch"])
+        self.assertEqual(run.calls, [engine_question_call(), container_inspect_call(b"nosuch")])
+
+    def test_every_namespace_mode_names_a_container_outside_by_its_name(self):
+        def share(c):
+            if c["Name"] == "/capture_app_1":
+                for mode in ("IpcMode", "PidMode"):
+                    c["HostConfig"][mode] = "container:" + self.FULL_ID.decode()
+        run = self.run_program(["-full", "-o", "-", "capture_app_1"], engine_scenario(share))
+        self.assertEqual(run.stderr, containers_line([b"capture_app_1"], b"-"))
+        self.assertIn(b"    ipc: container:capture_full_1\n", run.stdout)
+        self.assertIn(b"    pid: container:capture_full_1\n", run.stdout)
+        self.assertNotIn(self.FULL_ID[:12], run.stdout)
+
+    def test_a_dash_writes_the_file_alone_to_standard_output(self):
+        run = self.run_program(["-full", "-o", "-", "capture_app_1"], engine_scenario())
+        self.assertEqual((run.stderr, run.code), (containers_line([b"capture_app_1"], b"-"), 0))
+        self.assertTrue(run.stdout.startswith(b"services:\n  capture_app_1:\n"), run.stdout)
+        self.assertTrue(run.stdout.endswith(b"    restart: unless-stopped\n"), run.stdout)
 
     def test_a_swarm_task_is_refused(self):
         def task(c):

@@ -18,6 +18,9 @@ struct NamedContainers {
   // The names that no container answered, in the order given. When there is one, `containers`
   // is empty: nothing is exported.
   std::vector<std::string> unknown;
+  // For each of `unknown`, the containers whose IDs it starts, where two or more do (docker
+  // takes no prefix that is not one container's), in the listing's order; else empty.
+  std::vector<std::vector<std::string>> sharing;
   // Each container once, in the order first named, however often and by what it was named.
   std::vector<ContainerDetails> containers;
 };
@@ -29,6 +32,9 @@ bool namesContainer(const ContainerDetails& container, std::string_view referenc
 // `docker inspect --type container -- NAME...`, the whole JSON. The client prints the containers it
 // found and fails for the rest, so its exit status alone says nothing: an answer that is JSON
 // counts, and each name is matched against what came back in turn.
+//
+// Where an unknown name could be a start of an ID, one listing of every container says which
+// share it.
 //
 // A namespace mode ("container:REFERENCE") or a --volumes-from entry that names a container by
 // its ID, where that container is not among those named, is then given the container's name in
