@@ -1187,6 +1187,22 @@ class ContainersTest(CliTest):
         self.assertIn(b"    pid: container:capture_full_1\n", run.stdout)
         self.assertNotIn(self.FULL_ID[:12], run.stdout)
 
+    def test_a_project_names_a_container_outside_it_by_its_name(self):
+        store = b"77336cf87ecc7b805c8d76e96b72800a1b4f5a531a4b38734f0803a4ace7ab7d"
+
+        def share(c):
+            if c["Name"] == "/capture_app_1":
+                c["HostConfig"]["NetworkMode"] = "container:" + store.decode()
+                c["HostConfig"]["VolumesFrom"] = [store[:12].decode() + ":ro"]
+        run = self.run_program(["-full", "-s", "capture", "-o", "-"],
+                               engine_scenario(share) + self.LISTING)
+        self.assertEqual(run.code, 0, run.stderr)
+        app = run.stdout[run.stdout.index(b"  app:\n"):]
+        self.assertIn(b"    network_mode: container:capture_store_1\n", app)
+        self.assertIn(b"    volumes_from:\n    - container:capture_store_1:ro\n", app)
+        self.assertNotIn(store[:12], run.stdout)
+        self.assertIn(container_inspect_call(store, store[:12]), run.calls)
+
     def test_a_dash_writes_the_file_alone_to_standard_output(self):
         run = self.run_program(["-full", "-o", "-", "capture_app_1"], engine_scenario())
         self.assertEqual((run.stderr, run.code), (containers_line([b"capture_app_1"], b"-"), 0))

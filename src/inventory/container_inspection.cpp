@@ -216,12 +216,19 @@ Result<NamedContainers> inspectNamedContainers(const CommandRunner& run,
     return named;
   }
 
+  if (Status outside = nameContainersOutside(run, named.containers, budget); !outside.ok())
+    return outside.error();
+  return named;
+}
+
+Status nameContainersOutside(const CommandRunner& run, std::vector<ContainerDetails>& containers,
+                             const CommandLineBudget& budget) {
   // The containers outside those named that a reference names by ID.
   std::vector<std::string> outside;
   std::unordered_set<std::string> outsideSeen;
-  for (ContainerDetails& container : named.containers) {
+  for (ContainerDetails& container : containers) {
     forEachReference(container, [&](std::string_view reference, auto) {
-      for (const ContainerDetails& other : named.containers) {
+      for (const ContainerDetails& other : containers) {
         if (namesContainer(other, reference)) return;
       }
       if (isLowerHex(reference) && outsideSeen.insert(std::string(reference)).second) {
@@ -229,7 +236,7 @@ Result<NamedContainers> inspectNamedContainers(const CommandRunner& run,
       }
     });
   }
-  if (outside.empty()) return named;
+  if (outside.empty()) return {};
   Result<std::vector<std::optional<ContainerDetails>>> others = inspectEach(run, outside, budget);
   if (!others.ok()) return others.error();
   std::unordered_map<std::string, std::string> nameOf;
@@ -237,13 +244,13 @@ Result<NamedContainers> inspectNamedContainers(const CommandRunner& run,
     // A container that is gone keeps the reference as it is.
     if (others.value()[i]) nameOf.emplace(outside[i], others.value()[i]->Name);
   }
-  for (ContainerDetails& container : named.containers) {
+  for (ContainerDetails& container : containers) {
     forEachReference(container, [&](std::string_view reference, auto replace) {
       const auto found = nameOf.find(std::string(reference));
       if (found != nameOf.end()) replace(found->second);
     });
   }
-  return named;
+  return {};
 }
 
 }  // namespace recompose

@@ -36,12 +36,16 @@ bool namesContainer(const ContainerDetails& container, std::string_view referenc
 // Where an unknown name could be a start of an ID, one listing of every container says which
 // share it.
 //
-// A namespace mode ("container:REFERENCE") or a --volumes-from entry that names a container by
-// its ID, where that container is not among those named, is then given the container's name in
-// place of the ID, which the container's recreation would not keep: one more inspection, of those
-// IDs, only where there is such a reference.
+// Then nameContainersOutside, for the references to containers not among those named.
 Result<NamedContainers> inspectNamedContainers(const CommandRunner& run,
                                                const std::vector<std::string>& names,
                                                const CommandLineBudget& budget);
+
+// Gives each namespace mode ("container:REFERENCE") and --volumes-from entry of `containers` that
+// names a container outside them by its ID that container's name, which its recreation keeps
+// where the ID changes: one inspection of those IDs, only where there is such a reference. A
+// container that is gone keeps the ID.
+Status nameContainersOutside(const CommandRunner& run, std::vector<ContainerDetails>& containers,
+                             const CommandLineBudget& budget);
 
 }  // namespace recompose
