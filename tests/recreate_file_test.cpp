@@ -488,10 +488,24 @@ const StackCase kStackCases[] = {
        web.Networks[0].IPv4Address = "172.18.0.10";
        web.Networks[0].LinkLocalIPs = {"169.254.1.1"};
      },
+     // The engine takes a fixed address only on a subnet asked for: its own pool's block stays.
+     "networks:\n  default:\n    ipam:\n      config:\n      - subnet: 172.18.0.0/16\n"
      "services:\n  web:\n    hostname: www\n    image: shop/app:1\n    networks:\n"
      "      default:\n        aliases:\n        - api\n        - site\n        ipv4_address: "
      "172.18.0.10\n"
      "        link_local_ips:\n        - 169.254.1.1\n"},
+    {"a fixed address on another network keeps no subnet but its own; a gateway of its own stays",
+     [](Stack& s) {
+       s.details.Networks.push_back(Stack::projectNetwork("back"));
+       s.details.Networks[0].IpamConfig = {{"172.19.0.0/16", "", "172.19.0.1", {}}};
+       s.details.Networks[1].IpamConfig = {{"172.28.0.0/16", "", "172.28.0.254", {}}};
+       ContainerDetails& web = s.add("web");
+       web.Networks.push_back(endpoint("back", {"web"}));
+       web.Networks[1].IPv6Address = "fd00::10";
+     },
+     "networks:\n  back:\n    ipam:\n      config:\n      - gateway: 172.28.0.254\n"
+     "        subnet: 172.28.0.0/16\nservices:\n  web:\n    image: shop/app:1\n"
+     "    networks:\n      back:\n        ipv6_address: fd00::10\n      default:\n        priority: 1\n"},
     {"several networks: a list, the default named; the primary one first by name or by priority",
      [](Stack& s) {
        s.details.Networks.push_back(Stack::projectNetwork("back"));
