@@ -447,6 +447,24 @@ Endpoint endpoint(const std::string& network, std::vector<std::string> aliases) 
   return e;
 }
 
+// The project of docker-compose 1.x whose db has a fixed address on back, its other services
+// there without one; `range` is back's ip_range.
+void fixedAddressProject(Stack& s, const std::string& address, const std::string& range = "") {
+  NetworkDetails back = Stack::projectNetwork("back");
+  back.IpamConfig = {{"10.97.0.0/24", range, "10.97.0.1", {}}};
+  s.details.Networks.push_back(back);
+  for (const char* service : {"db", "cache", "app"}) {
+    ContainerDetails& c = s.add(service);
+    c.Networks = {endpoint("back", {service})};
+    c.NetworkMode = "shop_back";
+  }
+  s.details.Containers[0].Networks[0].IPv4Address = address;
+}
+
+const std::string kDbFirst =
+    "Note: service db has a fixed address on network shop_back that the engine could give to a "
+    "container started before it";
+
 const StackCase kStackCases[] = {
     {"replicas: one service, the lowest number's settings, no container_name",
      [](Stack& s) {
@@ -494,6 +512,18 @@ const StackCase kStackCases[] = {
      "      default:\n        aliases:\n        - api\n        - site\n        ipv4_address: "
      "172.18.0.10\n"
      "        link_local_ips:\n        - 169.254.1.1\n"},
+    {"a fixed address that a service started first could be given: the others wait for it",
+     [](Stack& s) {
+       fixedAddressProject(s, "10.97.0.2");
+       s.details.Containers[2].Labels[std::string(compose_label::kDependsOn)] =
+           "cache:service_healthy:false";
+     },
+     "networks:\n  back:\n    ipam:\n      config:\n      - subnet: 10.97.0.0/24\nservices:\n"
+     "  app:\n    depends_on:\n      cache:\n        condition: service_healthy\n      db:\n"
+     "        condition: service_started\n    image: shop/app:1\n    networks:\n    - back\n"
+     "  cache:\n    depends_on:\n    - db\n    image: shop/app:1\n    networks:\n    - back\n"
+     "  db:\n    image: shop/app:1\n    networks:\n      back:\n        ipv4_address: "
+     "10.97.0.2\n"},
     {"a fixed address on another network keeps no subnet but its own; a gateway of its own stays",
      [](Stack& s) {
        s.details.Networks.push_back(Stack::projectNetwork("back"));
@@ -505,7 +535,8 @@ const StackCase kStackCases[] = {
      },
      "networks:\n  back:\n    ipam:\n      config:\n      - gateway: 172.28.0.254\n"
      "        subnet: 172.28.0.0/16\nservices:\n  web:\n    image: shop/app:1\n"
-     "    networks:\n      back:\n        ipv6_address: fd00::10\n      default:\n        priority: 1\n"},
+     "    networks:\n      back:\n        ipv6_address: fd00::10\n      default:\n        "
+     "priority: 1\n"},
     {"several networks: a list, the default named; the primary one first by name or by priority",
      [](Stack& s) {
        s.details.Networks.push_back(Stack::projectNetwork("back"));
@@ -913,6 +944,31 @@ const NotesCase kNotesCases[] = {
      },
      {"Note: services db, web have containers that are not running: up from the file starts "
       "them"}},
+    {"a fixed address in the range its network hands out: the others on it wait for it",
+     [](Stack& s) { fixedAddressProject(s, "10.97.0.2"); },
+     {kStartOrder, kDbFirst + ": app, cache wait for it (depends_on)"}},
+    {"a fixed address inside the ip_range, and one outside it",
+     [](Stack& s) {
+       fixedAddressProject(s, "10.97.0.130", "10.97.0.128/25");
+       ContainerDetails& cache = s.details.Containers[1];
+       cache.Networks[0].IPv4Address = "10.97.0.3";
+     },
+     {kStartOrder, kDbFirst + ": app wait for it (depends_on)"}},
+    {"a fixed address outside the ip_range: any order will do",
+     [](Stack& s) { fixedAddressProject(s, "10.97.0.2", "10.97.0.128/25"); },
+     {kStartOrder}},
+    {"one that db waits for already cannot wait for db; one ordered already needs nothing",
+     [](Stack& s) {
+       fixedAddressProject(s, "10.97.0.2");
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+       s.details.Containers[0].Labels[std::string(compose_label::kDependsOn)] =
+           "cache:service_started:false";
+       s.details.Containers[2].Labels[std::string(compose_label::kDependsOn)] =
+           "cache:service_healthy:false";
+     },
+     {kDbFirst + ": app wait for it (depends_on); cache cannot wait for it without a cycle: "
+                 "start db before it"}},
     {"one service, built: no order to lose",
      [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "compose/compose_labels.h"
+#include "compose/start_order.h"
 
 namespace recompose {
 namespace {
@@ -62,6 +63,8 @@ std::vector<std::string> recreateNotes(const ProjectIndex& index) {
         "Note: the start order was not recorded by the tool that made this project: add "
         "depends_on by hand where a service needs another first");
   }
+  for (std::string& note : fixedAddressOrder(index).notes)
+    notes.push_back(std::move(note));
   // compose has no key for a container's state: `up` starts every service.
   std::vector<std::string_view> stopped;
   for (const ContainerDetails& container : index.details().Containers) {
