@@ -969,6 +969,24 @@ const NotesCase kNotesCases[] = {
      },
      {kDbFirst + ": app wait for it (depends_on); cache cannot wait for it without a cycle: "
                  "start db before it"}},
+    {"a network made again by hand under the name compose gives it, and one of its own name",
+     [](Stack& s) {
+       for (const char* name : {"shop_dbnet", "shared", "-shop_"}) {
+         NetworkDetails& net = s.details.Networks.emplace_back(Stack::projectNetwork("x"));
+         net.Name = name;
+         net.Id = std::string("id-") + name;
+         net.Labels = {};
+       }
+       ContainerDetails& web = s.add("web");
+       for (const char* name : {"shop_dbnet", "shared", "-shop_"}) {
+         Endpoint& e = web.Networks.emplace_back();
+         e.Name = name;
+         e.NetworkID = std::string("id-") + name;
+       }
+     },
+     {"Note: network shop_dbnet is declared external, as it has no compose labels, yet compose "
+      "would name a network of the project so: a down with the project's own file removes it, "
+      "and up from this file then needs it created again"}},
     {"one service, built: no order to lose",
      [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "
