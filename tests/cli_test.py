@@ -1203,6 +1203,14 @@ class ContainersTest(CliTest):
         self.assertNotIn(store[:12], run.stdout)
         self.assertIn(container_inspect_call(store, store[:12]), run.calls)
 
+    def test_a_projects_containers_named_by_hand_need_no_note_of_their_order(self):
+        # The order of containers named by hand is the one their settings give, even those of a
+        # project whose tool recorded none.
+        run = self.run_program(["-full", "-o", "-", "79daf59e3344", "a74c9f8b9d10"],
+                               full_scenario("recreate-shop"))
+        self.assertEqual((run.stderr, run.code),
+                         (containers_line([b"shop_web_1", b"shop_db_1"], b"-"), 0))
+
     def test_a_dash_writes_the_file_alone_to_standard_output(self):
         run = self.run_program(["-full", "-o", "-", "capture_app_1"], engine_scenario())
         self.assertEqual((run.stderr, run.code), (containers_line([b"capture_app_1"], b"-"), 0))

@@ -265,6 +265,37 @@ const ServiceCase kServiceCases[] = {
      web("    image: shop/app:1\n    ports:\n    - 8443-8444:443-444\n    - 9445:445\n"
          "    - 5000-5001\n    - 7300:7200\n    - 127.0.0.1:7100-7101:7200-7201\n    - 7302:7201\n"
          "    - 9000-9002:9000-9002/udp\n    - 9001:9001\n    - 10000:10000\n")},
+    {"a port without a host port never joins one that has a host port",
+     [](Stack&, ContainerDetails& c) {
+       c.PortBindings = {{"5000/tcp", {{"", ""}}},
+                         {"5001/tcp", {{"", "9001"}}},
+                         {"6000/tcp", {{"", "7000"}}},
+                         {"6001/tcp", {{"", ""}}}};
+     },
+     web("    image: shop/app:1\n    ports:\n    - \"5000\"\n    - 9001:5001\n    - 7000:6000\n"
+         "    - \"6001\"\n")},
+    {"tmpfs by path, whatever its options: /a before /a-b",
+     [](Stack&, ContainerDetails& c) {
+       c.Tmpfs = {{"/a-b", ""}, {"/a", "size=1m"}};
+     },
+     web("    image: shop/app:1\n    tmpfs:\n    - /a:size=1m\n    - /a-b\n")},
+    {"binds that create their source are the short form, which creates it too",
+     [](Stack&, ContainerDetails& c) {
+       MountRequest bind{
+           "bind", "/srv/token.txt", "/run/secrets/token", true, "", "", true, false, {}, "", {}, 0,
+           0};
+       MountRequest slave = bind;
+       slave.Target = "/slave";
+       slave.ReadOnly = false;
+       slave.BindPropagation = "rslave";
+       MountRequest colon = bind;
+       colon.Target = "/a:b";
+       c.Mounts = {bind, slave, colon};
+     },
+     web("    image: shop/app:1\n    volumes:\n    - read_only: true\n      source: "
+         "/srv/token.txt\n"
+         "      target: /a:b\n      type: bind\n    - /srv/token.txt:/run/secrets/token:ro\n"
+         "    - /srv/token.txt:/slave:rslave\n")},
     {"restart policies",
      [](Stack&, ContainerDetails& c) {
        c.RestartPolicy = "on-failure";
@@ -512,6 +543,62 @@ const StackCase kStackCases[] = {
      "      default:\n        aliases:\n        - api\n        - site\n        ipv4_address: "
      "172.18.0.10\n"
      "        link_local_ips:\n        - 169.254.1.1\n"},
+    {"file secrets in name order",
+     [](Stack& s) {
+       ContainerDetails& web = s.add("web");
+       for (const char* name : {"zeta", "alpha"}) {
+         web.Mounts.push_back(MountRequest{"bind",
+                                           std::string("/srv/") + name,
+                                           std::string("/run/secrets/") + name,
+                                           true,
+                                           "",
+                                           "",
+                                           false,
+                                           false,
+                                           {},
+                                           "",
+                                           {},
+                                           0,
+                                           0});
+       }
+     },
+     "secrets:\n  alpha:\n    file: /srv/alpha\n  zeta:\n    file: /srv/zeta\n"
+     "services:\n  web:\n    image: shop/app:1\n    secrets:\n    - alpha\n    - zeta\n"},
+    {"a replica in another replica's network stack: the service's own, by the container's name",
+     [](Stack& s) {
+       s.add("db", 1);
+       ContainerDetails& second = s.add("db", 2);
+       s.details.Containers[0].NetworkMode = "container:" + second.Id;
+     },
+     "services:\n  db:\n    image: shop/app:1\n    network_mode: container:shop_db_2\n"
+     "    scale: 2\n"},
+    {"a --volumes-from prefix that two services' IDs share names neither",
+     [](Stack& s) {
+       s.add("db");
+       s.add("web");
+       s.add("side").VolumesFrom = {"c0ffee00000"};
+     },
+     "services:\n  db:\n    image: shop/app:1\n  side:\n    image: shop/app:1\n"
+     "    volumes_from:\n    - container:c0ffee00000\n  web:\n    image: shop/app:1\n"},
+    {"networks outside the project in name order, whatever the order of use",
+     [](Stack& s) {
+       for (const char* name : {"back_external", "back"}) {
+         NetworkDetails& net = s.details.Networks.emplace_back(Stack::projectNetwork("x"));
+         net.Name = name;
+         net.Id = std::string("id-") + name;
+         net.Labels = {};
+       }
+       ContainerDetails& web = s.add("web");
+       for (const char* name : {"back_external", "back"}) {
+         Endpoint& e = web.Networks.emplace_back();
+         e.Name = name;
+         e.NetworkID = std::string("id-") + name;
+       }
+     },
+     "networks:\n  back:\n    external: true\n    name: back\n  back_external:\n"
+     "    external: true\n    name: back_external\n"
+     "services:\n  web:\n    image: shop/app:1\n    networks:\n      back: {}\n"
+     "      back_external: {}\n      default:\n        priority: 1\n"},
     {"a fixed address that a service started first could be given: the others wait for it",
      [](Stack& s) {
        fixedAddressProject(s, "10.97.0.2");
@@ -987,6 +1074,12 @@ const NotesCase kNotesCases[] = {
      {"Note: network shop_dbnet is declared external, as it has no compose labels, yet compose "
       "would name a network of the project so: a down with the project's own file removes it, "
       "and up from this file then needs it created again"}},
+    {"two stopped replicas of one service: the service once",
+     [](Stack& s) {
+       s.add("db", 1).Running = false;
+       s.add("db", 2).Running = false;
+     },
+     {"Note: service db has containers that are not running: up from the file starts them"}},
     {"one service, built: no order to lose",
      [](Stack& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "
@@ -995,6 +1088,25 @@ const NotesCase kNotesCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecreateNotes, testing::ValuesIn(kNotesCases),
                          test_support::NameBy<&NotesCase::what>());
+
+// docker-compose 1.x names containers after the project without its leading "-" and "_": those
+// are still its own names, and need no container_name.
+TEST(ProjectNames, ComposeStripsLeadingDashesAndUnderscores) {
+  for (const std::string project : {"-shop", "_shop", "-_shop"}) {
+    SCOPED_TRACE(project);
+    Stack stack;
+    stack.add("web");
+    stack.add("db");
+    for (ContainerDetails& c : stack.details.Containers)
+      c.Labels[std::string(compose_label::kProject)] = project;
+    stack.details.Networks[0].Labels[std::string(compose_label::kProject)] = project;
+    stack.details.Networks[0].Name = project + "_default";
+    Result<std::string> text = recreateComposeText(project, stack.details);
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    EXPECT_EQ(text.value(),
+              "services:\n  db:\n    image: shop/app:1\n  web:\n    image: shop/app:1\n");
+  }
+}
 
 class RecreateFileOutput : public test_support::TempDirTest {};
 
