@@ -580,8 +580,9 @@ const StackCase kStackCases[] = {
      },
      "services:\n  db:\n    image: shop/app:1\n  side:\n    image: shop/app:1\n"
      "    volumes_from:\n    - container:c0ffee00000\n  web:\n    image: shop/app:1\n"},
-    {"networks outside the project in name order, whatever the order of use",
+    {"networks outside the project keyed in name order, whatever the order of use",
      [](Stack& s) {
+       s.details.Networks.push_back(Stack::projectNetwork("back"));
        for (const char* name : {"back_external", "back"}) {
          NetworkDetails& net = s.details.Networks.emplace_back(Stack::projectNetwork("x"));
          net.Name = name;
@@ -595,10 +596,11 @@ const StackCase kStackCases[] = {
          e.NetworkID = std::string("id-") + name;
        }
      },
-     "networks:\n  back:\n    external: true\n    name: back\n  back_external:\n"
-     "    external: true\n    name: back_external\n"
-     "services:\n  web:\n    image: shop/app:1\n    networks:\n      back: {}\n"
-     "      back_external: {}\n      default:\n        priority: 1\n"},
+     // "back" is the project's key: the network outside named so takes the next free one.
+     "networks:\n  back_external:\n    external: true\n    name: back\n"
+     "  back_external_external:\n    external: true\n    name: back_external\n"
+     "services:\n  web:\n    image: shop/app:1\n    networks:\n      back_external: {}\n"
+     "      back_external_external: {}\n      default:\n        priority: 1\n"},
     {"a fixed address that a service started first could be given: the others wait for it",
      [](Stack& s) {
        fixedAddressProject(s, "10.97.0.2");
