@@ -18,6 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from checks import FATAL_LINE, RunChecks, success_line  # noqa: E402
+import judges  # noqa: E402
 
 PROGRAM = ""
 FAKE_DIR = ""
@@ -212,6 +213,50 @@ class CliTest(RunChecks, unittest.TestCase):
     whose program runs otherwise (under an emulator, say) overrides the three hooks below."""
 
     TEMP_PREFIX = "recompose-cli-"
+    # Whether every compose file that recreate mode writes goes before both judges
+    # (tests/judges.py), once for the group, after its last test.
+    # Native builds only: an emulated or cross build runs the same program logic.
+    JUDGE_FILES = not EMULATOR
+
+    @classmethod
+    def setUpClass(cls):
+        cls.judged = tempfile.mkdtemp(prefix=cls.TEMP_PREFIX + "judged-")
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            paths = sorted(os.path.join(cls.judged, name) for name in os.listdir(cls.judged))
+            if cls.JUDGE_FILES and paths:
+                faults = judges.missing() or (judges.compose_faults(paths) +
+                                              judges.schema_faults(paths))
+                if faults:
+                    raise AssertionError("files the judges refuse:\n" + "\n".join(
+                        faults if isinstance(faults, list) else [faults]))
+        finally:
+            shutil.rmtree(cls.judged)
+
+    def keep_for_the_judges(self, args, run, cwd):
+        """The compose file that a successful run of recreate mode wrote, kept for
+        tearDownClass. The default mode's files are as they always were, whatever the judges
+        say."""
+        words = [a if isinstance(a, bytes) else a.encode() for a in args]
+        if run.code != 0 or b"-full" not in words:
+            return
+        output = words[words.index(b"-o") + 1] if b"-o" in words[:-1] else b"docker-compose.yml"
+        if output == b"-" and b"-full" in words:
+            text = run.stdout
+        else:
+            path = os.path.join(cwd.encode(), output)
+            if not os.path.isfile(path):
+                return
+            with open(path, "rb") as file:
+                text = file.read()
+        if not text.startswith((b"services:", b"networks:", b"volumes:", b"secrets:",
+                                b"configs:", b"version:")):
+            return
+        name = "%s-%03d.yml" % (self.id().rsplit(".", 1)[-1], len(os.listdir(self.judged)))
+        with open(os.path.join(self.judged, name), "wb") as file:
+            file.write(text)
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix=self.TEMP_PREFIX)
@@ -262,7 +307,10 @@ class CliTest(RunChecks, unittest.TestCase):
                    dict(capture_output=True))
         process = subprocess.run(argv, executable=executable, env=environment,
                                  cwd=cwd or self.dir, timeout=120, **outputs)
-        return Run(process, log_path)
+        run = Run(process, log_path)
+        if self.JUDGE_FILES:
+            self.keep_for_the_judges(args, run, cwd or self.dir)
+        return run
 
     def assertListing(self, run, expected):
         self.assertEqual((run.stdout, run.stderr, run.code), (expected, b"", 0))
