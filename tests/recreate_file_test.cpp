@@ -482,7 +482,8 @@ Endpoint endpoint(const std::string& network, std::vector<std::string> aliases) 
 // there without one; `range` is back's ip_range.
 void fixedAddressProject(Stack& s, const std::string& address, const std::string& range = "") {
   NetworkDetails back = Stack::projectNetwork("back");
-  back.IpamConfig = {{"10.97.0.0/24", range, "10.97.0.1", {}}};
+  // As the engine records a subnet asked for without a gateway: none.
+  back.IpamConfig = {{"10.97.0.0/24", range, "", {}}};
   s.details.Networks.push_back(back);
   for (const char* service : {"db", "cache", "app"}) {
     ContainerDetails& c = s.add(service);
@@ -537,8 +538,10 @@ const StackCase kStackCases[] = {
        web.Networks[0].IPv4Address = "172.18.0.10";
        web.Networks[0].LinkLocalIPs = {"169.254.1.1"};
      },
-     // The engine takes a fixed address only on a subnet asked for: its own pool's block stays.
-     "networks:\n  default:\n    ipam:\n      config:\n      - subnet: 172.18.0.0/16\n"
+     // The engine takes a fixed address only on a subnet asked for: its own pool's block stays,
+     // and the gateway recorded beside it.
+     "networks:\n  default:\n    ipam:\n      config:\n      - gateway: 172.18.0.1\n"
+     "        subnet: 172.18.0.0/16\n"
      "services:\n  web:\n    hostname: www\n    image: shop/app:1\n    networks:\n"
      "      default:\n        aliases:\n        - api\n        - site\n        ipv4_address: "
      "172.18.0.10\n"

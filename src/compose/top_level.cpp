@@ -173,7 +173,8 @@ YamlMapping TopLevel::networkSettings(const Resource& resource) {
   }
   if (!network.Driver.empty() && network.Driver != "bridge") out.text("driver", network.Driver);
   const std::vector<AddressPool>& enginePools = index_.details().Engine.DefaultAddressPools;
-  // The engine takes a fixed address only on a subnet that was asked for: one there proves it.
+  // The engine takes a fixed address only on a subnet that was asked for: one there proves it,
+  // and the gateway recorded beside it.
   const bool fixedAddress = std::any_of(
       index_.details().Containers.begin(), index_.details().Containers.end(),
       [&](const ContainerDetails& container) {
@@ -183,9 +184,12 @@ YamlMapping TopLevel::networkSettings(const Resource& resource) {
                      (!endpoint.IPv4Address.empty() || !endpoint.IPv6Address.empty());
             });
       });
-  addDriverSettings(out, network, [&](const IpamPool& pool) {
-    return !fixedAddress && engine_default::isEngineAssignedPool(pool, enginePools);
-  });
+  addDriverSettings(
+      out, network,
+      [&](const IpamPool& pool) {
+        return !fixedAddress && engine_default::isEngineAssignedPool(pool, enginePools);
+      },
+      fixedAddress);
 
   if (network.Internal) out.boolean("internal", true);
   if (network.EnableIPv6) out.boolean("enable_ipv6", true);
