@@ -1163,5 +1163,33 @@ TEST_F(ComposeCheck, DockerComposeAcceptsTheFileOfARichStack) {
   EXPECT_EQ(said, "");
 }
 
+// The compose specification's current schema, as dclint checks it with its style rules off.
+class SchemaCheck : public test_support::TempDirTest {};
+
+TEST_F(SchemaCheck, TheComposeSchemaAcceptsTheFileOfARichStack) {
+  const std::string dclint = RECOMPOSE_DCLINT;
+  if (!std::filesystem::exists(dclint)) {
+    GTEST_SKIP() << dclint << " is not installed: run scripts/install-deps --preset linux";
+  }
+  const std::filesystem::path file = dir_ / "compose.yml";
+  const std::filesystem::path config = dir_ / "dclint.json";
+  const std::filesystem::path output = dir_ / "said.txt";
+  std::ofstream(file, std::ios::binary) << richStack().yaml();
+  std::string rules;
+  for (const char* rule :
+       {"no-build-and-image", "no-duplicate-container-names", "no-duplicate-exported-ports",
+        "no-quotes-in-volumes", "no-unbound-port-interfaces", "no-version-field",
+        "require-project-name-field", "require-quotes-in-ports", "service-container-name-regex",
+        "service-dependencies-alphabetical-order", "service-image-require-explicit-tag",
+        "service-keys-order", "service-ports-alphabetical-order", "services-alphabetical-order",
+        "top-level-properties-order"}) {
+    rules += std::string(rules.empty() ? "" : ",") + "\"" + rule + "\":0";
+  }
+  std::ofstream(config, std::ios::binary) << "{\"rules\":{" << rules << "}}";
+  const std::string command = "'" + dclint + "' --color false --config '" + config.string() +
+                              "' '" + file.string() + "' >'" + output.string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << test_support::readFile(output);
+}
+
 }  // namespace
 }  // namespace recompose
