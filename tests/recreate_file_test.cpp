@@ -1045,7 +1045,7 @@ const NotesCase kNotesCases[] = {
        ContainerDetails& cache = s.details.Containers[1];
        cache.Networks[0].IPv4Address = "10.97.0.3";
      },
-     {kStartOrder, kDbFirst + ": app wait for it (depends_on)"}},
+     {kStartOrder, kDbFirst + ": app waits for it (depends_on)"}},
     {"a fixed address outside the ip_range: any order will do",
      [](Stack& s) { fixedAddressProject(s, "10.97.0.2", "10.97.0.128/25"); },
      {kStartOrder}},
@@ -1059,7 +1059,7 @@ const NotesCase kNotesCases[] = {
        s.details.Containers[2].Labels[std::string(compose_label::kDependsOn)] =
            "cache:service_healthy:false";
      },
-     {kDbFirst + ": app wait for it (depends_on); cache cannot wait for it without a cycle: "
+     {kDbFirst + ": app waits for it (depends_on); cache cannot wait for it without a cycle: "
                  "start db before it"}},
     {"a network made again by hand under the name compose gives it, and one of its own name",
      [](Stack& s) {

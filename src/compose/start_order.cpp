@@ -132,7 +132,10 @@ FixedAddressOrder fixedAddressOrder(const ProjectIndex& index) {
       std::string note = "Note: " + std::string(kind) + std::string(owner) +
                          " has a fixed address on network " + std::string(name) +
                          " that the engine could give to a container started before it";
-      if (!waiting.empty()) note += ": " + joined(waiting) + " wait for it (depends_on)";
+      if (!waiting.empty()) {
+        note += ": " + joined(waiting) + (waiting.size() == 1 ? " waits" : " wait") +
+                " for it (depends_on)";
+      }
       if (!refused.empty()) {
         note += std::string(waiting.empty() ? ": " : "; ") + joined(refused) +
                 " cannot wait for it without a cycle: start " + std::string(owner) + " before " +

@@ -252,6 +252,9 @@ class RoundTrip(engine_case.EngineCase):
 
 class WiredTest(RoundTrip):
     PROJECT = "wired"
+    NOTES = START_ORDER_NOTE + (b"Note: service web has a fixed address on network wired_back "
+                                b"that the engine could give to a container started before it: "
+                                b"worker waits for it (depends_on)\n")
 
     def prepare(self):
         self.docker("network", "create", "wired-outside")
