@@ -69,29 +69,46 @@ Outcome runMode(const Command& command) {
   return recreateMode(command);
 }
 
+// What ended the run, stamped with the local time, as one line of `text`.
+void addFatalLine(std::string& text, std::string_view message) {
+  text += localTimestamp();
+  text += ' ';
+  text += message;
+  if (!text.ends_with('\n')) text += '\n';
+}
+
 // Prints the outcome in its order: each result line in a write of its own; lines for stderr in a
-// row in one write, what ended the run stamped with the local time.
+// row in one write, what ended the run stamped with the local time. A result line that cannot be
+// written fails the run (a reader that has gone away asked for no more, and is no failure), and
+// the results after it are dropped.
 int report(const Outcome& outcome) {
   const std::vector<Outcome::Line>& lines = outcome.lines();
+  bool failed = outcome.failed();
+  bool resultsLost = false;
   for (std::size_t i = 0; i < lines.size();) {
     if (lines[i].stream == Outcome::Stream::Out) {
-      writeStdout(lines[i++].text);
+      const Outcome::Line& line = lines[i++];
+      if (resultsLost) continue;
+      if (Status written = writeStdoutUnlessClosed(line.text); !written.ok()) {
+        std::string text;
+        addFatalLine(text,
+                     line.doing + ": error writing to standard output: " + written.error().message);
+        writeStderr(text);
+        failed = resultsLost = true;
+      }
       continue;
     }
     std::string text;
     for (; i < lines.size() && lines[i].stream != Outcome::Stream::Out; ++i) {
       if (lines[i].stream == Outcome::Stream::Fatal) {
-        text += localTimestamp();
-        text += ' ';
-        text += lines[i].text;
-        if (!text.ends_with('\n')) text += '\n';
+        addFatalLine(text, lines[i].text);
       } else {
         text += lines[i].text;
       }
     }
     writeStderr(text);
   }
-  return outcome.failed() ? kExitFailure : 0;
+  return failed ? kExitFailure : 0;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -107,8 +124,9 @@ int run(const std::vector<std::string>& args) {
     return 0;
   }
   if (std::holds_alternative<VersionRequest>(parsed)) {
-    writeStdout(versionText());
-    return 0;
+    Outcome version;
+    version.result(versionText(), "Error printing the version");
+    return report(version);
   }
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
     writeStderr(error->message + "\n" + usageText(programName));

@@ -14,20 +14,30 @@ namespace recompose {
 class Outcome {
  public:
   enum class Stream {
-    Out,    // a result line, one write each
+    Out,    // a result line, one write each; the first that fails ends the results
     Err,    // a line on standard error; lines in a row go in one write
     Fatal,  // what ended the run: main stamps it with the time; lines in a row go in one write
   };
   struct Line {
     Stream stream;
     std::string text;  // one line, with its line feed, except Fatal's, which main ends
+    // Out: what the run was doing, for the fatal line where the write fails ("Error listing
+    // stacks"): a result that is lost must not pass for success.
+    std::string doing;
   };
 
-  // A result line on standard output; with `target` the success line of an export, which goes to
-  // standard error where the file itself went to standard output.
-  void result(std::string line) { add(Stream::Out, std::move(line)); }
-  void result(std::string line, const OutputTarget& target) {
-    add(target.standardOutput ? Stream::Err : Stream::Out, std::move(line));
+  // A result line on standard output; `doing` names the work for a write that fails.
+  void result(std::string line, std::string doing) {
+    lines_.push_back(Line{Stream::Out, std::move(line), std::move(doing)});
+  }
+  // The success line of an export, which goes to standard error where the file itself went to
+  // standard output.
+  void result(std::string line, const OutputTarget& target, std::string doing) {
+    if (target.standardOutput) {
+      note(std::move(line));
+    } else {
+      result(std::move(line), std::move(doing));
+    }
   }
   // A line on standard error that does not end the run: a note.
   void note(std::string line) { add(Stream::Err, std::move(line)); }
@@ -43,7 +53,7 @@ class Outcome {
   }
 
  private:
-  void add(Stream stream, std::string text) { lines_.push_back(Line{stream, std::move(text)}); }
+  void add(Stream stream, std::string text) { lines_.push_back(Line{stream, std::move(text), {}}); }
 
   std::vector<Line> lines_;
 };

@@ -16,21 +16,23 @@ namespace {
 // `loose`: the names of containers in no stack, listed after the stacks, in byte order.
 Outcome listing(const Stacks& stacks, const std::vector<std::string>& swarmStacks = {},
                 const std::set<std::string_view>& loose = {}) {
+  constexpr std::string_view kDoing = "Error listing stacks";
   Outcome outcome;
+  const auto line = [&](std::string text) { outcome.result(std::move(text), std::string(kDoing)); };
   std::set<std::string_view> names(swarmStacks.begin(), swarmStacks.end());
   for (const auto& [key, containers] : stacks)
     names.insert(key);
   if (names.empty()) {
-    outcome.result("No Docker Compose projects or Docker Swarm stacks found.\n");
+    line("No Docker Compose projects or Docker Swarm stacks found.\n");
   } else {
-    outcome.result("Available stacks or Docker Compose projects to export:\n");
+    line("Available stacks or Docker Compose projects to export:\n");
     for (const std::string_view name : names)
-      outcome.result("- " + std::string(name) + "\n");
+      line("- " + std::string(name) + "\n");
   }
   if (!loose.empty()) {
-    outcome.result("Containers outside any stack, to export by name:\n");
+    line("Containers outside any stack, to export by name:\n");
     for (const std::string_view name : loose)
-      outcome.result("- " + std::string(name) + "\n");
+      line("- " + std::string(name) + "\n");
   }
   return outcome;
 }

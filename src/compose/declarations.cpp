@@ -21,7 +21,8 @@ void keptLabels(MappingBuilder& out, const TextMap& labels, bool (*isOwn)(std::s
 }
 
 void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
-                       const std::function<bool(const IpamPool& pool)>& isAssigned) {
+                       const std::function<bool(const IpamPool& pool)>& isAssigned,
+                       bool subnetsAskedFor) {
   TextStore& store = out.store();
   MappingBuilder options(store);
   for (const auto& [key, value] : network.Options) {
@@ -39,7 +40,7 @@ void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
     MappingBuilder config(store);
     if (!pool.Subnet.empty()) config.text("subnet", pool.Subnet);
     if (!pool.IPRange.empty()) config.text("ip_range", pool.IPRange);
-    if (!pool.Gateway.empty() && !engine_default::isEngineGateway(pool)) {
+    if (!pool.Gateway.empty() && (subnetsAskedFor || !engine_default::isEngineGateway(pool))) {
       config.text("gateway", pool.Gateway);
     }
     config.textMap("aux_addresses", pool.AuxiliaryAddresses);

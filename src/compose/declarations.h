@@ -20,9 +20,12 @@ void keptLabels(MappingBuilder& out, const TextMap& labels, bool (*isOwn)(std::s
 
 // `driver_opts:` less the options that the engine assigns itself, and `ipam:` with the driver
 // when it is not the default and each pool that `isAssigned` does not take for the engine's own,
-// its gateway only where the engine would not pick the same by itself.
+// its gateway only where the engine would not pick the same by itself. `subnetsAskedFor`: the
+// network's subnets are known to have been asked for, so a gateway recorded beside one was too
+// (the engine records none it picked itself for a subnet asked for), and is written.
 void addDriverSettings(MappingBuilder& out, const NetworkDetails& network,
-                       const std::function<bool(const IpamPool& pool)>& isAssigned);
+                       const std::function<bool(const IpamPool& pool)>& isAssigned,
+                       bool subnetsAskedFor = false);
 
 // A long-form mount's target and options: read_only, consistency, bind propagation, volume
 // nocopy, tmpfs size.

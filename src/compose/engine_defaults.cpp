@@ -176,6 +176,19 @@ bool isFirstAddress(std::string_view subnet, std::string_view gateway) {
   return first && *first == *address;
 }
 
+bool isInDynamicRange(const IpamPool& pool, std::string_view address) {
+  const std::optional<Address> parsed = parseAddress(address);
+  const std::optional<Network> subnet = parseNetwork(pool.Subnet);
+  if (!parsed || !subnet || parsed->width != subnet->address.width) return false;
+  const auto contains = [&](const Network& network) {
+    return masked(*parsed, network.prefix) == masked(network.address, network.prefix);
+  };
+  if (!contains(*subnet)) return false;
+  if (pool.IPRange.empty()) return true;
+  const std::optional<Network> range = parseNetwork(pool.IPRange);
+  return range && range->address.width == parsed->width && contains(*range);
+}
+
 bool isEngineGateway(const IpamPool& pool) {
   if (pool.IPRange.empty()) return isFirstAddress(pool.Subnet, pool.Gateway);
   const std::optional<Network> subnet = parseNetwork(pool.Subnet);

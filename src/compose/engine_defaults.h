@@ -43,6 +43,11 @@ bool isEngineAssignedPool(const IpamPool& pool, std::span<const AddressPool> eng
 // when none is given and there is no range.
 bool isFirstAddress(std::string_view subnet, std::string_view gateway);
 
+// Whether `address` lies in `pool` where the engine hands addresses out by itself: inside its
+// ip_range where it has one, else inside its subnet. Such a fixed address is free only until a
+// container that asked for none is given it.
+bool isInDynamicRange(const IpamPool& pool, std::string_view address);
+
 // Whether the pool's gateway is the one the engine picks by itself when none is given: the first
 // address of its ip_range where it has one (past the subnet's own address, which is never handed
 // out), else the subnet's first address.

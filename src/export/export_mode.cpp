@@ -23,7 +23,8 @@ Outcome exportStack(const CommandRunner& run, std::string_view stack, std::strin
     return failure("Error exporting stack " + std::string(stack) + ": " + exported.error().message);
   }
   Outcome outcome;
-  outcome.result(stackSuccessLine(stack, OutputTarget{std::string(outputFile)}));
+  outcome.result(stackSuccessLine(stack, OutputTarget{std::string(outputFile)}),
+                 "Error exporting stack " + std::string(stack));
   return outcome;
 }
 

@@ -18,6 +18,9 @@ struct NamedContainers {
   // The names that no container answered, in the order given. When there is one, `containers`
   // is empty: nothing is exported.
   std::vector<std::string> unknown;
+  // For each of `unknown`, the containers whose IDs it starts, where two or more do (docker
+  // takes no prefix that is not one container's), in the listing's order; else empty.
+  std::vector<std::vector<std::string>> sharing;
   // Each container once, in the order first named, however often and by what it was named.
   std::vector<ContainerDetails> containers;
 };
@@ -30,12 +33,19 @@ bool namesContainer(const ContainerDetails& container, std::string_view referenc
 // found and fails for the rest, so its exit status alone says nothing: an answer that is JSON
 // counts, and each name is matched against what came back in turn.
 //
-// A namespace mode ("container:REFERENCE") or a --volumes-from entry that names a container by
-// its ID, where that container is not among those named, is then given the container's name in
-// place of the ID, which the container's recreation would not keep: one more inspection, of those
-// IDs, only where there is such a reference.
+// Where an unknown name could be a start of an ID, one listing of every container says which
+// share it.
+//
+// Then nameContainersOutside, for the references to containers not among those named.
 Result<NamedContainers> inspectNamedContainers(const CommandRunner& run,
                                                const std::vector<std::string>& names,
                                                const CommandLineBudget& budget);
+
+// Gives each namespace mode ("container:REFERENCE") and --volumes-from entry of `containers` that
+// names a container outside them by its ID that container's name, which its recreation keeps
+// where the ID changes: one inspection of those IDs, only where there is such a reference. A
+// container that is gone keeps the ID.
+Status nameContainersOutside(const CommandRunner& run, std::vector<ContainerDetails>& containers,
+                             const CommandLineBudget& budget);
 
 }  // namespace recompose

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "inventory/project_inspection.h"
 
+#include "inventory/container_inspection.h"
+
 #include <cstddef>
 #include <string>
 #include <unordered_set>
@@ -49,6 +51,8 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
       " (has a container of the stack been removed since it was listed?)");
   if (!details.ok()) return details.error();
   stack.Containers = std::move(details.value());
+  if (Status outside = nameContainersOutside(run, stack.Containers, budget); !outside.ok())
+    return outside.error();
   stack.Engine = engine;
   if (Status rest = inspectProjectResources(run, stack, budget); !rest.ok()) return rest.error();
   return stack;

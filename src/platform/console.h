@@ -25,6 +25,11 @@ void writeStderr(std::string_view text);
 // unseen: the error is the system's reason ("No space left on device", "Broken pipe").
 Status writeStdoutWhole(std::string_view text);
 
+// writeStdout for what the run exists to print (the listing, the success line, the version),
+// whose loss must not pass for success: the system's reason. A reader that has gone away (a
+// closed pipe) asked for no more, and is no failure.
+Status writeStdoutUnlessClosed(std::string_view text);
+
 // The local date and time as "YYYY/MM/DD HH:MM:SS".
 std::string localTimestamp();
 

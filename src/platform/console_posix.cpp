@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/console.h"
@@ -30,6 +31,12 @@ void writeStderr(std::string_view text) {
 
 Status writeStdoutWhole(std::string_view text) {
   if (int error = writeAll(STDOUT_FILENO, text); error != 0) return Error{std::strerror(error)};
+  return {};
+}
+
+Status writeStdoutUnlessClosed(std::string_view text) {
+  if (int error = writeAll(STDOUT_FILENO, text); error != 0 && error != EPIPE)
+    return Error{std::strerror(error)};
   return {};
 }
 

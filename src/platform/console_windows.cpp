@@ -72,6 +72,12 @@ Status writeStdoutWhole(std::string_view text) {
   return {};
 }
 
+Status writeStdoutUnlessClosed(std::string_view text) {
+  const DWORD error = writeToStandardHandle(STD_OUTPUT_HANDLE, text);
+  if (error == ERROR_SUCCESS || error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return {};
+  return Error{systemErrorText(error)};
+}
+
 std::string localTimestamp() {
   SYSTEMTIME now;
   GetLocalTime(&now);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "recreate/recreate_mode.h"
 
+#include <cstddef>
+
 #include "compose/success_line.h"
 #include "inventory/container_inspection.h"
 #include "inventory/labels.h"
@@ -12,9 +14,10 @@ namespace recompose {
 namespace {
 
 // The success line, then what the file cannot hold, one line each on stderr.
-Outcome exported(std::string line, const OutputTarget& target, std::vector<std::string> notes) {
+Outcome exported(std::string line, const OutputTarget& target, std::string doing,
+                 std::vector<std::string> notes) {
   Outcome outcome;
-  outcome.result(std::move(line), target);
+  outcome.result(std::move(line), target, std::move(doing));
   for (std::string& note : notes)
     outcome.note(std::move(note) + "\n");
   return outcome;
@@ -37,7 +40,8 @@ Outcome recreateProject(const CommandRunner& run, const CommandLineBudget& budge
       !written.ok()) {
     return failure("Error exporting stack " + stack + ": " + written.error().message);
   }
-  return exported(stackSuccessLine(name, target), target, std::move(notes));
+  return exported(stackSuccessLine(name, target), target, "Error exporting stack " + stack,
+                  std::move(notes));
 }
 
 Outcome recreateContainers(const CommandRunner& run, const CommandLineBudget& budget,
@@ -47,8 +51,18 @@ Outcome recreateContainers(const CommandRunner& run, const CommandLineBudget& bu
   if (!named.ok()) return failure("Error inspecting containers: " + named.error().message);
   if (!named.value().unknown.empty()) {
     Outcome outcome;
-    for (const std::string& unknown : named.value().unknown)
-      outcome.fail("No such container: " + unknown);
+    for (std::size_t i = 0; i < named.value().unknown.size(); ++i) {
+      const std::string& name = named.value().unknown[i];
+      const std::vector<std::string>& sharing = named.value().sharing[i];
+      if (sharing.empty()) {
+        outcome.fail("No such container: " + name);
+        continue;
+      }
+      std::string line = "Ambiguous container ID prefix " + name + ": shared by ";
+      for (std::size_t j = 0; j < sharing.size(); ++j)
+        line += (j > 0 ? ", " : "") + sharing[j];
+      outcome.fail(std::move(line));
+    }
     return outcome;
   }
   ProjectDetails details;
@@ -70,7 +84,8 @@ Outcome recreateContainers(const CommandRunner& run, const CommandLineBudget& bu
   if (Status written = exportContainers(details, target, &notes); !written.ok()) {
     return failure("Error exporting containers: " + written.error().message);
   }
-  return exported(containersSuccessLine(details.Containers, target), target, std::move(notes));
+  return exported(containersSuccessLine(details.Containers, target), target,
+                  "Error exporting containers", std::move(notes));
 }
 
 }  // namespace recompose

@@ -2,6 +2,7 @@
 #include "recreate/recreate_notes.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "inventory/labels.h"
 #include "recreate/setting_fates.h"
+#include "recreate/start_order.h"
 
 namespace recompose {
 namespace {
@@ -108,6 +110,8 @@ std::vector<std::string> recreateNotes(const ProjectIndex& index) {
         "Note: the start order was not recorded by the tool that made this project: add "
         "depends_on by hand where a service needs another first");
   }
+  for (std::string& note : fixedAddressOrder(index).notes)
+    notes.push_back(std::move(note));
   // compose has no key for a container's state: `up` starts every service.
   std::vector<std::string_view> stopped;
   for (const ContainerDetails& container : index.details().Containers) {
@@ -139,6 +143,27 @@ std::vector<std::string> recreateNotes(const ProjectIndex& index) {
         isComposeBuiltImage(index, image, group.key)) {
       built.push_back(group.key);
     }
+  }
+  // A network that lost compose's labels (made again by hand) is declared external; the
+  // project's own file still names it, so its `down` removes it.
+  std::vector<std::string_view> remade;
+  if (!index.byName()) {
+    for (const NetworkDetails& network : index.details().Networks) {
+      if (!labelOf(network.Labels, compose_label::kProject).empty()) continue;
+      const std::array<std::string_view, 2> projects = index.composeProjectNames();
+      const bool composeName = std::any_of(projects.begin(), projects.end(), [&](auto project) {
+        return network.Name.size() > project.size() + 1 && network.Name.starts_with(project) &&
+               network.Name[project.size()] == '_';
+      });
+      if (composeName) remade.push_back(network.Name);
+    }
+  }
+  std::sort(remade.begin(), remade.end());
+  for (const std::string_view name : remade) {
+    notes.push_back("Note: network " + std::string(name) +
+                    " is declared external, as it has no compose labels, yet "
+                    "compose would name a network of the project so: a down with the project's "
+                    "own file removes it, and up from this file then needs it created again");
   }
   if (built.size() == 1) {
     notes.push_back("Note: service " + joined(built) +

@@ -7,6 +7,7 @@
 
 #include "inventory/labels.h"
 #include "recreate/service_parts.h"
+#include "recreate/start_order.h"
 
 namespace recompose {
 namespace {
@@ -48,6 +49,8 @@ std::vector<Dependency> parseDependsOn(std::string_view label) {
 }
 
 void addDependsOn(const ServiceSource& source, MappingBuilder& out) {
+  const std::vector<std::string_view> fixed =
+      waitsOf(fixedAddressOrder(source.index), source.group.key);
   if (source.index.byName()) {
     // Their links are external_links, which compose does not order by: the targets that are
     // in the file start first. Every other reference to a service orders by itself.
@@ -56,17 +59,25 @@ void addDependsOn(const ServiceSource& source, MappingBuilder& out) {
       const std::optional<std::string_view> service = source.index.serviceOf(target);
       if (service && *service != source.group.key) services.emplace_back(*service);
     }
+    services.insert(services.end(), fixed.begin(), fixed.end());
     out.madeUniqueList("depends_on", std::move(services));
     return;
   }
-  const auto label = source.container.Labels.find(compose_label::kDependsOn);
-  if (label == source.container.Labels.end()) return;
   std::vector<Dependency> dependencies;
-  // compose refuses a dependency on a service that the file does not hold.
-  for (const Dependency& dependency : parseDependsOn(label->second)) {
-    if (dependency.service != source.group.key && source.index.hasService(dependency.service)) {
-      dependencies.push_back(dependency);
+  const auto label = source.container.Labels.find(compose_label::kDependsOn);
+  if (label != source.container.Labels.end()) {
+    // compose refuses a dependency on a service that the file does not hold.
+    for (const Dependency& dependency : parseDependsOn(label->second)) {
+      if (dependency.service != source.group.key && source.index.hasService(dependency.service)) {
+        dependencies.push_back(dependency);
+      }
     }
+  }
+  for (const std::string_view service : fixed) {
+    const bool listed =
+        std::any_of(dependencies.begin(), dependencies.end(),
+                    [service](const Dependency& d) { return d.service == service; });
+    if (!listed) dependencies.push_back({service, kStarted});
   }
   if (dependencies.empty()) return;
   const bool allStarted = std::all_of(dependencies.begin(), dependencies.end(),

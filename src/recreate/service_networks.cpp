@@ -176,9 +176,16 @@ std::vector<std::pair<std::string_view, std::string_view>> containerLinks(
 std::string namespaceMode(const ServiceSource& source, std::string_view mode) {
   constexpr std::string_view kContainer = "container:";
   if (mode.starts_with(kContainer)) {
-    // A service cannot name itself: its own replica keeps the container form.
-    const auto service = source.index.serviceOf(mode.substr(kContainer.size()));
+    // A service cannot name itself: its own replica keeps the container form, by the name that
+    // its recreation keeps rather than the ID that it does not.
+    const std::string_view reference = mode.substr(kContainer.size());
+    const auto service = source.index.serviceOf(reference);
     if (service && *service != source.group.key) return "service:" + std::string(*service);
+    if (service) {
+      for (const ContainerDetails& other : source.index.details().Containers) {
+        if (other.Id.starts_with(reference)) return std::string(kContainer) + other.Name;
+      }
+    }
   }
   return std::string(mode);
 }

@@ -145,6 +145,18 @@ class VolumeList {
         tmpfs_.push_back(mount.Target + ":" + options);
         continue;
       }
+      // A bind that creates its missing source (compose v2's short form) is the short form
+      // again: docker-compose 1.29.2 has no key for it in the long one, and its short form
+      // creates the source alike.
+      if (mount.Type == "bind" && mount.BindCreateHostPath && mount.Consistency.empty() &&
+          !mount.Source.empty() && mount.Source.find(':') == std::string::npos &&
+          mount.Target.find(':') == std::string::npos) {
+        std::string mode = mount.ReadOnly ? "ro" : "";
+        if (!mount.BindPropagation.empty())
+          mode += (mode.empty() ? "" : ",") + mount.BindPropagation;
+        shortForm(mount.Target, mount.Source + ":" + mount.Target + modeSuffix(mode));
+        continue;
+      }
       MappingBuilder item(out_.store());
       item.text("type", mount.Type);
       if (mount.Type == "volume") {

@@ -173,9 +173,23 @@ YamlMapping TopLevel::networkSettings(const Resource& resource) {
   }
   if (!network.Driver.empty() && network.Driver != "bridge") out.text("driver", network.Driver);
   const std::vector<AddressPool>& enginePools = index_.details().Engine.DefaultAddressPools;
-  addDriverSettings(out, network, [&](const IpamPool& pool) {
-    return engine_default::isEngineAssignedPool(pool, enginePools);
-  });
+  // The engine takes a fixed address only on a subnet that was asked for: one there proves it,
+  // and the gateway recorded beside it.
+  const bool fixedAddress = std::any_of(
+      index_.details().Containers.begin(), index_.details().Containers.end(),
+      [&](const ContainerDetails& container) {
+        return std::any_of(
+            container.Networks.begin(), container.Networks.end(), [&](const Endpoint& endpoint) {
+              return (endpoint.NetworkID == network.Id || endpoint.Name == network.Name) &&
+                     (!endpoint.IPv4Address.empty() || !endpoint.IPv6Address.empty());
+            });
+      });
+  addDriverSettings(
+      out, network,
+      [&](const IpamPool& pool) {
+        return !fixedAddress && engine_default::isEngineAssignedPool(pool, enginePools);
+      },
+      fixedAddress);
 
   if (network.Internal) out.boolean("internal", true);
   if (network.EnableIPv6) out.boolean("enable_ipv6", true);

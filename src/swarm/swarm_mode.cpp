@@ -19,7 +19,7 @@ Outcome recreateSwarmStack(const CommandRunner& run, const CommandLineBudget& bu
     return failure("Error exporting stack " + stack + ": " + written.error().message);
   }
   Outcome outcome;
-  outcome.result(stackSuccessLine(name, target), target);
+  outcome.result(stackSuccessLine(name, target), target, "Error exporting stack " + stack);
   return outcome;
 }
 

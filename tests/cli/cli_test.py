@@ -16,8 +16,10 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)),
+                os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib")]
 from checks import FATAL_LINE, TO_STANDARD_OUTPUT, RunChecks, success_line  # noqa: E402
+import judges  # noqa: E402
 
 PROGRAM = ""
 FAKE_DIR = ""
@@ -228,6 +230,50 @@ class CliTest(RunChecks, unittest.TestCase):
     whose program runs otherwise (under an emulator, say) overrides the three hooks below."""
 
     TEMP_PREFIX = "recompose-cli-"
+    # Whether every compose file that recreate mode writes goes before both judges
+    # (tests/lib/judges.py), once for the group, after its last test.
+    # Native builds only: an emulated or cross build runs the same program logic.
+    JUDGE_FILES = not EMULATOR
+
+    @classmethod
+    def setUpClass(cls):
+        cls.judged = tempfile.mkdtemp(prefix=cls.TEMP_PREFIX + "judged-")
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            paths = sorted(os.path.join(cls.judged, name) for name in os.listdir(cls.judged))
+            if cls.JUDGE_FILES and paths:
+                faults = judges.missing() or (judges.compose_faults(paths) +
+                                              judges.schema_faults(paths))
+                if faults:
+                    raise AssertionError("files the judges refuse:\n" + "\n".join(
+                        faults if isinstance(faults, list) else [faults]))
+        finally:
+            shutil.rmtree(cls.judged)
+
+    def keep_for_the_judges(self, args, run, cwd):
+        """The compose file that a successful run of recreate mode wrote, kept for
+        tearDownClass. The default mode's files are as they always were, whatever the judges
+        say."""
+        words = [a if isinstance(a, bytes) else a.encode() for a in args]
+        if run.code != 0 or b"-full" not in words:
+            return
+        output = words[words.index(b"-o") + 1] if b"-o" in words[:-1] else b"docker-compose.yml"
+        if output == b"-" and b"-full" in words:
+            text = run.stdout
+        else:
+            path = os.path.join(cwd.encode(), output)
+            if not os.path.isfile(path):
+                return
+            with open(path, "rb") as file:
+                text = file.read()
+        if not text.startswith((b"services:", b"networks:", b"volumes:", b"secrets:",
+                                b"configs:", b"version:")):
+            return
+        name = "%s-%03d.yml" % (self.id().rsplit(".", 1)[-1], len(os.listdir(self.judged)))
+        with open(os.path.join(self.judged, name), "wb") as file:
+            file.write(text)
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix=self.TEMP_PREFIX)
@@ -278,7 +324,10 @@ class CliTest(RunChecks, unittest.TestCase):
                    dict(capture_output=True))
         process = subprocess.run(argv, executable=executable, env=environment,
                                  cwd=cwd or self.dir, timeout=120, **outputs)
-        return Run(process, log_path)
+        run = Run(process, log_path)
+        if self.JUDGE_FILES:
+            self.keep_for_the_judges(args, run, cwd or self.dir)
+        return run
 
     def assertListing(self, run, expected):
         self.assertEqual((run.stdout, run.stderr, run.code), (expected, b"", 0))
@@ -509,6 +558,23 @@ class ListingTest(CliTest):
                                  stderr=subprocess.PIPE, timeout=60)
         os.close(write_end)
         self.assertEqual((process.returncode, process.stderr), (0, b""))
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "a device that is always full")
+    def test_a_failed_write_to_standard_output_fails_the_run(self):
+        reason = b": error writing to standard output: No space left on device"
+        shop = ps(b"c1 web nginx shop") + [ANY_INSPECTION]
+        cases = [([], shop, b"Error listing stacks"),
+                 ([], [], b"Error listing stacks"),
+                 (["-full"], shop, b"Error listing stacks"),
+                 (["-version"], [], b"Error printing the version"),
+                 # The file is written; the line that says so is lost.
+                 (["-s", "shop", "-o", "out.yml"], shop, b"Error exporting stack shop")]
+        for args, scenario, context in cases:
+            with self.subTest(args=args, scenario=scenario):
+                with open("/dev/full", "wb") as full:
+                    run = self.run_program(args, scenario, stdout=full)
+                run.stdout = b""
+                self.assertFatal(run, context + reason)
 
     @unittest.skipUnless(sys.platform.startswith("linux"), "reads /proc/self/status")
     def test_the_client_starts_with_sigpipe_at_its_default(self):
@@ -1044,8 +1110,11 @@ def engine_scenario(change=None):
 
 
 def containers_line(names, path):
-    return (b"docker-compose.yml generated successfully for containers " +
-            b", ".join(b"'" + name + b"'" for name in names) + b" in " + path + b"\n")
+    """The success line of -full NAME...: "-" is standard output, as -full takes it."""
+    noun = b"container " if len(names) == 1 else b"containers "
+    where = b" to standard output" if path == b"-" else b" in " + path
+    return (b"docker-compose.yml generated successfully for " + noun +
+            b", ".join(b"'" + name + b"'" for name in names) + where + b"\n")
 
 
 def container_inspect_call(*names):
@@ -1214,6 +1283,83 @@ class ContainersTest(CliTest):
                 asked = list(dict.fromkeys(names))
                 self.assertEqual(run.calls, [engine_question_call(),
                                              container_inspect_call(*asked)])
+
+    # The engine's listing, 12 digits of each ID as the client prints them.
+    LISTING = ps(b"3cb32ce346e6 capture_link_1 img", b"8664f7c2deab capture_full_1 img capture",
+                 b"3d1b7f300efa capture_app_1 img capture")
+
+    def fatal_lines(self, run):
+        self.assertEqual((run.stdout, run.code), (b"", 1))
+        return [FATAL_LINE.match(line).group(2) for line in run.stderr.splitlines(keepends=True)]
+
+    def test_a_shared_id_prefix_names_the_containers_that_share_it(self):
+        shared = b"Ambiguous container ID prefix 3: shared by capture_link_1, capture_app_1"
+        # capture_app_1's ID starts with 3 too, yet the client answered its name alone: the
+        # prefix failed, and what was found is never called missing.
+        cases = [([b"3"], [shared]),
+                 ([b"3", b"capture_app_1"], [shared]),
+                 ([b"capture_app_1", b"3"], [shared]),
+                 ([b"3cb", b"3d", b"3", b"nosuch"], [shared, b"No such container: nosuch"]),
+                 ([b"3", b"3cb32c", b"cafe"], [shared, b"No such container: cafe"])]
+        for names, expected in cases:
+            with self.subTest(names=names):
+                run = self.run_program([b"-full", b"-o", b"-", *names],
+                                       engine_scenario() + self.LISTING)
+                self.assertEqual(self.fatal_lines(run), expected)
+                self.assertEqual(run.calls, [engine_question_call(),
+                                             container_inspect_call(*names), full_ps_call()])
+
+    def test_the_clients_failure_counts_where_every_name_answered(self):
+        run = self.run_program(["-full", "-o", "-", "capture_app_1", "3cb32c"],
+                               engine_scenario() + ["containers exit 1"])
+        self.assertFatal(run, b"Error inspecting containers: docker inspect: exit status 1")
+
+    def test_an_empty_name_is_never_asked_for(self):
+        run = self.run_program(["-full", "", "nosuch", ""], engine_scenario())
+        self.assertEqual(self.fatal_lines(run),
+                         [b"No such container: ", b"No such container: nosuch"])
+        self.assertEqual(run.calls, [engine_question_call(), container_inspect_call(b"nosuch")])
+
+    def test_every_namespace_mode_names_a_container_outside_by_its_name(self):
+        def share(c):
+            if c["Name"] == "/capture_app_1":
+                for mode in ("IpcMode", "PidMode"):
+                    c["HostConfig"][mode] = "container:" + self.FULL_ID.decode()
+        run = self.run_program(["-full", "-o", "-", "capture_app_1"], engine_scenario(share))
+        self.assertEqual(run.stderr, containers_line([b"capture_app_1"], b"-"))
+        self.assertIn(b"    ipc: container:capture_full_1\n", run.stdout)
+        self.assertIn(b"    pid: container:capture_full_1\n", run.stdout)
+        self.assertNotIn(self.FULL_ID[:12], run.stdout)
+
+    def test_a_project_names_a_container_outside_it_by_its_name(self):
+        store = b"77336cf87ecc7b805c8d76e96b72800a1b4f5a531a4b38734f0803a4ace7ab7d"
+
+        def share(c):
+            if c["Name"] == "/capture_app_1":
+                c["HostConfig"]["NetworkMode"] = "container:" + store.decode()
+                c["HostConfig"]["VolumesFrom"] = [store[:12].decode() + ":ro"]
+        run = self.run_program(["-full", "-s", "capture", "-o", "-"],
+                               engine_scenario(share) + self.LISTING)
+        self.assertEqual(run.code, 0, run.stderr)
+        app = run.stdout[run.stdout.index(b"  app:\n"):]
+        self.assertIn(b"    network_mode: container:capture_store_1\n", app)
+        self.assertIn(b"    volumes_from:\n    - container:capture_store_1:ro\n", app)
+        self.assertNotIn(store[:12], run.stdout)
+        self.assertIn(container_inspect_call(store, store[:12]), run.calls)
+
+    def test_a_projects_containers_named_by_hand_need_no_note_of_their_order(self):
+        # The order of containers named by hand is the one their settings give, even those of a
+        # project whose tool recorded none.
+        run = self.run_program(["-full", "-o", "-", "79daf59e3344", "a74c9f8b9d10"],
+                               full_scenario("recreate-shop"))
+        self.assertEqual((run.stderr, run.code),
+                         (containers_line([b"shop_web_1", b"shop_db_1"], b"-"), 0))
+
+    def test_a_dash_writes_the_file_alone_to_standard_output(self):
+        run = self.run_program(["-full", "-o", "-", "capture_app_1"], engine_scenario())
+        self.assertEqual((run.stderr, run.code), (containers_line([b"capture_app_1"], b"-"), 0))
+        self.assertTrue(run.stdout.startswith(b"services:\n  capture_app_1:\n"), run.stdout)
+        self.assertTrue(run.stdout.endswith(b"    restart: unless-stopped\n"), run.stdout)
 
     def test_a_swarm_task_is_refused(self):
         def task(c):

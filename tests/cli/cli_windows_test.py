@@ -29,6 +29,9 @@ def windows_path(path):
 class WindowsCliTest(base.CliTest):
     """The Linux set-up, runs and assertions, with the program under the emulator."""
 
+    # The judges run in the native build, on the files of the same program logic.
+    JUDGE_FILES = False
+
     TEMP_PREFIX = "recompose-win-"
 
     def host_path(self, path):

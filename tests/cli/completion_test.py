@@ -132,6 +132,17 @@ class Sandbox:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+class NoAnswer(AssertionError):
+    """The shell did not run the line: a completion that left it unfinished (an open quote, a
+    word that no command takes), or a shell that is stuck."""
+
+
+# How long a shell may take to start and read its setup, and to answer one line: a line takes
+# milliseconds, so a completion that went wrong fails within seconds rather than at CTest's limit.
+START_WAIT = 30
+STEP_WAIT = 5
+
+
 class Terminal:
     """An interactive shell on a pseudo-terminal."""
 
@@ -156,12 +167,12 @@ class Terminal:
     def type(self, keys):
         os.write(self.fd, keys.encode())
 
-    def wait_for(self, path, seconds=30):
+    def wait_for(self, path, seconds):
         deadline = time.monotonic() + seconds
         while not os.path.exists(path):
             if time.monotonic() > deadline:
-                raise AssertionError("no answer from the shell; its terminal showed:\n"
-                                     + self.output[-3000:].decode(errors="replace"))
+                raise NoAnswer("no answer from the shell; its terminal showed:\n"
+                               + self.output[-3000:].decode(errors="replace"))
             self.pump(0.02)
 
     def close(self):
@@ -180,14 +191,14 @@ class ShellCase(unittest.TestCase):
     def start(self, argv, setup, scenario="stacks", docker=True):
         terminal = Terminal(argv, self.box.env(scenario, docker), self.box.work)
         self.addCleanup(terminal.close)
-        self.run_line(terminal, setup + "\r")
+        self.run_line(terminal, setup + "\r", seconds=START_WAIT)
         return terminal
 
     # Whether the shell writes $COMPLETED when a completion ends, for one that may drop keys typed
     # ahead while it completes.
     SIGNALS_COMPLETION = False
 
-    def run_line(self, terminal, keys, then=""):
+    def run_line(self, terminal, keys, then="", seconds=STEP_WAIT):
         """Types `keys` and then `then` (which ends by running a command that writes $RESULT and
         then $DONE) and returns the words that the command received."""
         for path in self.box.result, self.box.done, self.box.completed:
@@ -195,9 +206,9 @@ class ShellCase(unittest.TestCase):
                 os.remove(path)
         terminal.type(keys)
         if then and self.SIGNALS_COMPLETION:
-            terminal.wait_for(self.box.completed)
+            terminal.wait_for(self.box.completed, seconds)
         terminal.type(then)
-        terminal.wait_for(self.box.done)
+        terminal.wait_for(self.box.done, seconds)
         if not os.path.exists(self.box.result):
             return None
         with open(self.box.result, "rb") as file:
@@ -208,8 +219,14 @@ class ShellCase(unittest.TestCase):
         `differences` replaces the words where the shell has a way of its own."""
         for typed, words in self.INSERTIONS:
             words = dict(differences).get(typed, words)
+            answered = False
             with self.subTest(typed=typed):
-                self.assertEqual(self.run_line(terminal, typed + "\t", "\r"), words)
+                got = self.run_line(terminal, typed + "\t", "\r")
+                answered = True
+                self.assertEqual(got, words)
+            # A shell left waiting for the rest of a line answers no later one either.
+            if not answered:
+                break
 
     # Lines that a unique match completes, and what the command then receives: odd names in
     # every quoting a user may have begun, the forms with "=", a name with blanks, file names.

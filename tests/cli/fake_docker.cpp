@@ -28,6 +28,7 @@
 // "volumes" for "volume inspect NAME...":
 //
 //   KIND object NAME TEXT      the JSON object TEXT stands for NAME, and for any start of it
+//                              that no other object's NAME starts with
 //   KIND print TEXT            print TEXT in place of the array (all of them, in file order)
 //   KIND exit N                exit with code N once the output is written, whatever was found
 //   KIND signal N              raise signal N once the output is written
@@ -269,6 +270,13 @@ int answerWithObjects(std::string_view scenario, std::string_view kind,
     if (object == objects.end()) {
       object = std::find_if(objects.begin(), objects.end(),
                             [&](const auto& entry) { return entry.first.starts_with(name); });
+      // A start that two different objects share names neither, as the client says.
+      if (object != objects.end() &&
+          std::any_of(objects.begin(), objects.end(), [&](const auto& entry) {
+            return entry.first.starts_with(name) && entry.second != object->second;
+          })) {
+        object = objects.end();
+      }
     }
     if (object == objects.end()) {
       missing = true;

@@ -10,6 +10,7 @@
 
 #include "inventory/container_inspection.h"
 #include "inventory/labels.h"
+#include "inventory/listing.h"
 #include "recreate/recreate_file.h"
 #include "scripted_runner.h"
 #include "test_support.h"
@@ -235,16 +236,49 @@ Call inspectCall(std::vector<std::string> names) {
 TEST(NamedContainers, MatchesEachNameToWhatTheClientAnswered) {
   const std::string answer = "[" + containerJson(kWebId, "web") + "," + containerJson(kDbId, "db") +
                              "," + containerJson(kWebId, "web") + "]";
-  ScriptedRunner client({{childExited(1), answer}});
+  // The listing that says which containers share an unknown name that could be a start of an ID.
+  const std::string listed = "a1" + std::string(10, '0') + " web img\n" + "b2" +
+                             std::string(10, '0') + " db img\n" + "a2" + std::string(10, '0') +
+                             " one img\n";
+  ScriptedRunner client({{childExited(1), answer}, {Status{}, listed}});
   // Unknown names fail the client; identical names are asked once, a container named twice
   // counts once.
   Result<NamedContainers> named =
-      inspectNamedContainers(client.runner(), {"/web", "nosuch", "b2", "web", "nosuch", "a2"}, {});
+      inspectNamedContainers(client.runner(), {"/web", "nosuch", "b2", "web", "nosuch", "a"}, {});
   ASSERT_TRUE(named.ok()) << named.error().message;
-  EXPECT_EQ(named.value().unknown, (std::vector<std::string>{"nosuch", "a2"}));
+  EXPECT_EQ(named.value().unknown, (std::vector<std::string>{"nosuch", "a"}));
+  EXPECT_EQ(named.value().sharing, (std::vector<std::vector<std::string>>{{}, {"web", "one"}}));
   EXPECT_TRUE(named.value().containers.empty());
-  EXPECT_EQ(client.calls(),
-            (std::vector<Call>{inspectCall({"/web", "nosuch", "b2", "web", "a2"})}));
+  EXPECT_EQ(
+      client.calls(),
+      (std::vector<Call>{inspectCall({"/web", "nosuch", "b2", "web", "a"}),
+                         Call{"docker", "ps", "-a", "--format", std::string(kListingTemplate)}}));
+}
+
+// A name that answered is never the one missing: a start of an ID that another container shares
+// fails where the container's own name does not, and a shorter start before a longer one.
+TEST(NamedContainers, TakesAFailedPrefixForTheMissingName) {
+  const std::string web = containerJson(kWebId, "web");
+  const std::string db = containerJson(kDbId, "db");
+  struct Case {
+    std::vector<std::string> names;
+    std::string answer;
+    std::vector<std::string> unknown;
+  };
+  const std::vector<Case> cases{
+      {{"a", "web"}, "[" + web + "]", {"a"}},
+      {{"web", "a"}, "[" + web + "]", {"a"}},
+      {{"a1", "a", "db"}, "[" + web + "," + db + "]", {"a"}},
+      {{"a", "a1", "b"}, "[" + web + "]", {"a", "b"}},
+      {{"nosuch", kWebId, "a1"}, "[" + web + "]", {"nosuch", "a1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.names[0] + " " + c.names[1]);
+    ScriptedRunner client({{childExited(1), c.answer}, {Status{}, ""}});
+    Result<NamedContainers> named = inspectNamedContainers(client.runner(), c.names, {});
+    ASSERT_TRUE(named.ok()) << named.error().message;
+    EXPECT_EQ(named.value().unknown, c.unknown);
+  }
 }
 
 // podman's own client prints what it found and fails with 125 for a name it does not know; with

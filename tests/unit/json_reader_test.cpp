@@ -180,8 +180,8 @@ TEST(JsonReader, BuildsOnlyTheMembersKept) {
 // A member that is not built is checked as strictly as one that is.
 TEST(JsonReader, ChecksWhatItDoesNotBuild) {
   for (const std::string value :
-       {"[1,]", "\"\xff\"", "1.", "1.e5", "-", "1e400", "\"\\udc00\"", "\"\\ud800\\ud800\"",
-        "\"\\ud800\\u0041\"", "\"aaaaaaaaaa\x1f\"", "\"\x1f\"", "{\"a\":}"}) {
+       {"[1,]", "\"\xff\"", "1.", "1.e5", "1e", "1e+", "1E-", "-", "1e400", "\"\\udc00\"",
+        "\"\\ud800\\ud800\"", "\"\\ud800\\u0041\"", "\"aaaaaaaaaa\x1f\"", "\"\x1f\"", "{\"a\":}"}) {
     SCOPED_TRACE(value);
     for (const char* key : {"State", "Id"}) {
       const std::string text = std::string(R"([{")") + key + "\":" + value + "}]";

@@ -275,6 +275,37 @@ const ServiceCase kServiceCases[] = {
      web("    image: shop/app:1\n    ports:\n    - 8443-8444:443-444\n    - 9445:445\n"
          "    - 5000-5001\n    - 7300:7200\n    - 127.0.0.1:7100-7101:7200-7201\n    - 7302:7201\n"
          "    - 9000-9002:9000-9002/udp\n    - 9001:9001\n    - 10000:10000\n")},
+    {"a port without a host port never joins one that has a host port",
+     [](Project&, ContainerDetails& c) {
+       c.PortBindings = {{"5000/tcp", {{"", ""}}},
+                         {"5001/tcp", {{"", "9001"}}},
+                         {"6000/tcp", {{"", "7000"}}},
+                         {"6001/tcp", {{"", ""}}}};
+     },
+     web("    image: shop/app:1\n    ports:\n    - \"5000\"\n    - 9001:5001\n    - 7000:6000\n"
+         "    - \"6001\"\n")},
+    {"tmpfs by path, whatever its options: /a before /a-b",
+     [](Project&, ContainerDetails& c) {
+       c.Tmpfs = {{"/a-b", ""}, {"/a", "size=1m"}};
+     },
+     web("    image: shop/app:1\n    tmpfs:\n    - /a:size=1m\n    - /a-b\n")},
+    {"binds that create their source are the short form, which creates it too",
+     [](Project&, ContainerDetails& c) {
+       MountRequest bind{
+           "bind", "/srv/token.txt", "/run/secrets/token", true, "", "", true, false, {}, "", {}, 0,
+           0};
+       MountRequest slave = bind;
+       slave.Target = "/slave";
+       slave.ReadOnly = false;
+       slave.BindPropagation = "rslave";
+       MountRequest colon = bind;
+       colon.Target = "/a:b";
+       c.Mounts = {bind, slave, colon};
+     },
+     web("    image: shop/app:1\n    volumes:\n    - read_only: true\n      source: "
+         "/srv/token.txt\n"
+         "      target: /a:b\n      type: bind\n    - /srv/token.txt:/run/secrets/token:ro\n"
+         "    - /srv/token.txt:/slave:rslave\n")},
     {"restart policies",
      [](Project&, ContainerDetails& c) {
        c.RestartPolicy = "on-failure";
@@ -458,6 +489,25 @@ Endpoint endpoint(const std::string& network, std::vector<std::string> aliases) 
   return e;
 }
 
+// The project of docker-compose 1.x whose db has a fixed address on back, its other services
+// there without one; `range` is back's ip_range.
+void fixedAddressProject(Project& s, const std::string& address, const std::string& range = "") {
+  NetworkDetails back = Project::projectNetwork("back");
+  // As the engine records a subnet asked for without a gateway: none.
+  back.IpamConfig = {{"10.97.0.0/24", range, "", {}}};
+  s.details.Networks.push_back(back);
+  for (const char* service : {"db", "cache", "app"}) {
+    ContainerDetails& c = s.add(service);
+    c.Networks = {endpoint("back", {service})};
+    c.NetworkMode = "shop_back";
+  }
+  s.details.Containers[0].Networks[0].IPv4Address = address;
+}
+
+const std::string kDbFirst =
+    "Note: service db has a fixed address on network shop_back that the engine could give to a "
+    "container started before it";
+
 const ProjectCase kProjectCases[] = {
     {"replicas: one service, the lowest number's settings, no container_name",
      [](Project& s) {
@@ -499,10 +549,97 @@ const ProjectCase kProjectCases[] = {
        web.Networks[0].IPv4Address = "172.18.0.10";
        web.Networks[0].LinkLocalIPs = {"169.254.1.1"};
      },
+     // The engine takes a fixed address only on a subnet asked for: its own pool's block stays,
+     // and the gateway recorded beside it.
+     "networks:\n  default:\n    ipam:\n      config:\n      - gateway: 172.18.0.1\n"
+     "        subnet: 172.18.0.0/16\n"
      "services:\n  web:\n    hostname: www\n    image: shop/app:1\n    networks:\n"
      "      default:\n        aliases:\n        - api\n        - site\n        ipv4_address: "
      "172.18.0.10\n"
      "        link_local_ips:\n        - 169.254.1.1\n"},
+    {"file secrets in name order",
+     [](Project& s) {
+       ContainerDetails& web = s.add("web");
+       for (const char* name : {"zeta", "alpha"}) {
+         web.Mounts.push_back(MountRequest{"bind",
+                                           std::string("/srv/") + name,
+                                           std::string("/run/secrets/") + name,
+                                           true,
+                                           "",
+                                           "",
+                                           false,
+                                           false,
+                                           {},
+                                           "",
+                                           {},
+                                           0,
+                                           0});
+       }
+     },
+     "secrets:\n  alpha:\n    file: /srv/alpha\n  zeta:\n    file: /srv/zeta\n"
+     "services:\n  web:\n    image: shop/app:1\n    secrets:\n    - alpha\n    - zeta\n"},
+    {"a replica in another replica's network stack: the service's own, by the container's name",
+     [](Project& s) {
+       s.add("db", 1);
+       ContainerDetails& second = s.add("db", 2);
+       s.details.Containers[0].NetworkMode = "container:" + second.Id;
+     },
+     "services:\n  db:\n    image: shop/app:1\n    network_mode: container:shop_db_2\n"
+     "    scale: 2\n"},
+    {"a --volumes-from prefix that two services' IDs share names neither",
+     [](Project& s) {
+       s.add("db");
+       s.add("web");
+       s.add("side").VolumesFrom = {"c0ffee00000"};
+     },
+     "services:\n  db:\n    image: shop/app:1\n  side:\n    image: shop/app:1\n"
+     "    volumes_from:\n    - container:c0ffee00000\n  web:\n    image: shop/app:1\n"},
+    {"networks outside the project keyed in name order, whatever the order of use",
+     [](Project& s) {
+       s.details.Networks.push_back(Project::projectNetwork("back"));
+       for (const char* name : {"back_external", "back"}) {
+         NetworkDetails& net = s.details.Networks.emplace_back(Project::projectNetwork("x"));
+         net.Name = name;
+         net.Id = std::string("id-") + name;
+         net.Labels = {};
+       }
+       ContainerDetails& web = s.add("web");
+       for (const char* name : {"back_external", "back"}) {
+         Endpoint& e = web.Networks.emplace_back();
+         e.Name = name;
+         e.NetworkID = std::string("id-") + name;
+       }
+     },
+     // "back" is the project's key: the network outside named so takes the next free one.
+     "networks:\n  back_external:\n    external: true\n    name: back\n"
+     "  back_external_external:\n    external: true\n    name: back_external\n"
+     "services:\n  web:\n    image: shop/app:1\n    networks:\n      back_external: {}\n"
+     "      back_external_external: {}\n      default:\n        priority: 1\n"},
+    {"a fixed address that a service started first could be given: the others wait for it",
+     [](Project& s) {
+       fixedAddressProject(s, "10.97.0.2");
+       s.details.Containers[2].Labels[std::string(compose_label::kDependsOn)] =
+           "cache:service_healthy:false";
+     },
+     "networks:\n  back:\n    ipam:\n      config:\n      - subnet: 10.97.0.0/24\nservices:\n"
+     "  app:\n    depends_on:\n      cache:\n        condition: service_healthy\n      db:\n"
+     "        condition: service_started\n    image: shop/app:1\n    networks:\n    - back\n"
+     "  cache:\n    depends_on:\n    - db\n    image: shop/app:1\n    networks:\n    - back\n"
+     "  db:\n    image: shop/app:1\n    networks:\n      back:\n        ipv4_address: "
+     "10.97.0.2\n"},
+    {"a fixed address on another network keeps no subnet but its own; a gateway of its own stays",
+     [](Project& s) {
+       s.details.Networks.push_back(Project::projectNetwork("back"));
+       s.details.Networks[0].IpamConfig = {{"172.19.0.0/16", "", "172.19.0.1", {}}};
+       s.details.Networks[1].IpamConfig = {{"172.28.0.0/16", "", "172.28.0.254", {}}};
+       ContainerDetails& web = s.add("web");
+       web.Networks.push_back(endpoint("back", {"web"}));
+       web.Networks[1].IPv6Address = "fd00::10";
+     },
+     "networks:\n  back:\n    ipam:\n      config:\n      - gateway: 172.28.0.254\n"
+     "        subnet: 172.28.0.0/16\nservices:\n  web:\n    image: shop/app:1\n"
+     "    networks:\n      back:\n        ipv6_address: fd00::10\n      default:\n        "
+     "priority: 1\n"},
     {"several networks: a list, the default named; the primary one first by name or by priority",
      [](Project& s) {
        s.details.Networks.push_back(Project::projectNetwork("back"));
@@ -938,6 +1075,55 @@ const NotesCase kNotesCases[] = {
      },
      {"Note: service db: --cgroupns host did not come back, as docker-compose 1.29.2 has no key "
       "for it (a newer compose takes cgroup: host)"}},
+    {"a fixed address in the range its network hands out: the others on it wait for it",
+     [](Project& s) { fixedAddressProject(s, "10.97.0.2"); },
+     {kStartOrder, kDbFirst + ": app, cache wait for it (depends_on)"}},
+    {"a fixed address inside the ip_range, and one outside it",
+     [](Project& s) {
+       fixedAddressProject(s, "10.97.0.130", "10.97.0.128/25");
+       ContainerDetails& cache = s.details.Containers[1];
+       cache.Networks[0].IPv4Address = "10.97.0.3";
+     },
+     {kStartOrder, kDbFirst + ": app waits for it (depends_on)"}},
+    {"a fixed address outside the ip_range: any order will do",
+     [](Project& s) { fixedAddressProject(s, "10.97.0.2", "10.97.0.128/25"); },
+     {kStartOrder}},
+    {"one that db waits for already cannot wait for db; one ordered already needs nothing",
+     [](Project& s) {
+       fixedAddressProject(s, "10.97.0.2");
+       for (ContainerDetails& c : s.details.Containers)
+         c.Labels[std::string(compose_label::kDependsOn)] = "";
+       s.details.Containers[0].Labels[std::string(compose_label::kDependsOn)] =
+           "cache:service_started:false";
+       s.details.Containers[2].Labels[std::string(compose_label::kDependsOn)] =
+           "cache:service_healthy:false";
+     },
+     {kDbFirst + ": app waits for it (depends_on); cache cannot wait for it without a cycle: "
+                 "start db before it"}},
+    {"a network made again by hand under the name compose gives it, and one of its own name",
+     [](Project& s) {
+       for (const char* name : {"shop_dbnet", "shared", "-shop_"}) {
+         NetworkDetails& net = s.details.Networks.emplace_back(Project::projectNetwork("x"));
+         net.Name = name;
+         net.Id = std::string("id-") + name;
+         net.Labels = {};
+       }
+       ContainerDetails& web = s.add("web");
+       for (const char* name : {"shop_dbnet", "shared", "-shop_"}) {
+         Endpoint& e = web.Networks.emplace_back();
+         e.Name = name;
+         e.NetworkID = std::string("id-") + name;
+       }
+     },
+     {"Note: network shop_dbnet is declared external, as it has no compose labels, yet compose "
+      "would name a network of the project so: a down with the project's own file removes it, "
+      "and up from this file then needs it created again"}},
+    {"two stopped replicas of one service: the service once",
+     [](Project& s) {
+       s.add("db", 1).Running = false;
+       s.add("db", 2).Running = false;
+     },
+     {"Note: service db has containers that are not running: up from the file starts them"}},
     {"one service, built: no order to lose",
      [](Project& s) { s.add("web").ConfigImage = "shop_web"; },
      {"Note: service web was built by compose: its build: section did not come back, only its "
@@ -1156,6 +1342,25 @@ TEST(SettingFates, EachWrittenRowChangesTheFileAndEachNotedRowGivesItsNote) {
   }
 }
 
+// docker-compose 1.x names containers after the project without its leading "-" and "_": those
+// are still its own names, and need no container_name.
+TEST(ProjectNames, ComposeStripsLeadingDashesAndUnderscores) {
+  for (const std::string project : {"-shop", "_shop", "-_shop"}) {
+    SCOPED_TRACE(project);
+    Project stack;
+    stack.add("web");
+    stack.add("db");
+    for (ContainerDetails& c : stack.details.Containers)
+      c.Labels[std::string(compose_label::kProject)] = project;
+    stack.details.Networks[0].Labels[std::string(compose_label::kProject)] = project;
+    stack.details.Networks[0].Name = project + "_default";
+    Result<std::string> text = recreateComposeText(project, stack.details);
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    EXPECT_EQ(text.value(),
+              "services:\n  db:\n    image: shop/app:1\n  web:\n    image: shop/app:1\n");
+  }
+}
+
 class RecreateFileOutput : public test_support::TempDirTest {};
 
 TEST_F(RecreateFileOutput, WritesTheTextWholeAndWordsAFailureAsTheExportDoes) {
@@ -1205,6 +1410,34 @@ TEST_F(ComposeCheck, DockerComposeAcceptsTheFileOfARichProject) {
   std::string said;
   EXPECT_EQ(check(text, said), 0) << said << "\n" << text;
   EXPECT_EQ(said, "");
+}
+
+// The compose specification's current schema, as dclint checks it with its style rules off.
+class SchemaCheck : public test_support::TempDirTest {};
+
+TEST_F(SchemaCheck, TheComposeSchemaAcceptsTheFileOfARichStack) {
+  const std::string dclint = RECOMPOSE_DCLINT;
+  if (!std::filesystem::exists(dclint)) {
+    GTEST_SKIP() << dclint << " is not installed: run scripts/install-deps --preset linux";
+  }
+  const std::filesystem::path file = dir_ / "compose.yml";
+  const std::filesystem::path config = dir_ / "dclint.json";
+  const std::filesystem::path output = dir_ / "said.txt";
+  std::ofstream(file, std::ios::binary) << richProject().yaml();
+  std::string rules;
+  for (const char* rule :
+       {"no-build-and-image", "no-duplicate-container-names", "no-duplicate-exported-ports",
+        "no-quotes-in-volumes", "no-unbound-port-interfaces", "no-version-field",
+        "require-project-name-field", "require-quotes-in-ports", "service-container-name-regex",
+        "service-dependencies-alphabetical-order", "service-image-require-explicit-tag",
+        "service-keys-order", "service-ports-alphabetical-order", "services-alphabetical-order",
+        "top-level-properties-order"}) {
+    rules += std::string(rules.empty() ? "" : ",") + "\"" + rule + "\":0";
+  }
+  std::ofstream(config, std::ios::binary) << "{\"rules\":{" << rules << "}}";
+  const std::string command = "'" + dclint + "' --color false --config '" + config.string() +
+                              "' '" + file.string() + "' >'" + output.string() + "' 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << test_support::readFile(output);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ Dropped or normalised, and why:
 - the restart policy "" (none given), which is "no"; the network mode "default", which is
   "bridge"; the isolation "", which is "default"; an empty list or mapping, which is null (the
   docker client sends the one, compose the other).
-- a hostname that is the container ID's prefix, and the network aliases that compose and the
+- a hostname that is the container ID's prefix (or that of the container whose network stack it
+  shares, which may be made again with another ID), and the network aliases that compose and the
   engine add: the service name, the container's name, its short ID and its hostname.
 - addresses the engine assigned: a container's address on a network where none was requested, its
   MAC address there unless one was configured, and a network's subnet when it comes from the
@@ -143,6 +144,9 @@ def _container(c, names, image):
     name = _name(c)
     if config.get("Hostname") == short_id:
         config["Hostname"] = "<the container ID's prefix>"
+    shared = (host.get("NetworkMode") or "").removeprefix("container:")
+    if shared != host.get("NetworkMode") and config.get("Hostname") == shared[:12]:
+        config["Hostname"] = "<the ID's prefix of the container whose network it shares>"
     config["Labels"] = _without_compose(config.get("Labels"))
     env = [e for e in config.get("Env") or [] if not e.startswith("affinity:container==")]
     image_env = set((image.get("Config") or {}).get("Env") or [])

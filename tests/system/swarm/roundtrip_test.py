@@ -17,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.join(HERE, "..", "engine")]
 import engine_case  # noqa: E402
 import cli_test  # noqa: E402  (on the search path that engine_case sets)
+import judges  # noqa: E402
 import swarm_state  # noqa: E402
 # What the engine fixture's tests use alike.
 from engine_case import DEBIAN_CLIENT, OTHER_CLIENTS  # noqa: E402
@@ -132,6 +133,8 @@ class SwarmRoundTripTest(unittest.TestCase):
         self.assertEqual((run.stdout.decode(), run.stderr.decode(), run.returncode),
                          ("docker-compose.yml generated successfully for stack '%s' in %s\n"
                           % (stack, out), "", 0))
+        faults = judges.missing() or judges.compose_faults([out]) + judges.schema_faults([out])
+        self.assertFalse(faults, "the judges refuse %s" % out)
         return out
 
     def test_a_minimal_stack_holds_the_defaults_table(self):
