@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "capture/capture.h"
 #include "cli/options.h"
 #include "cli/stacks.h"
 #include "compose/compose_export.h"
@@ -186,6 +187,16 @@ int swarmStackMode(std::string_view stackName, const std::string& outputFile) {
                       outputFile, true);
 }
 
+// The whole host into the folder `folder`.
+int captureMode(const std::string& folder) {
+  CommandLineBudget budget{commandLineLimit(kClientProgram), commandLineCost};
+  Result<CaptureReport> report = captureHost(runCommand, budget, folder);
+  if (!report.ok()) return fatal(report.error().message);
+  writeStdout(report.value().summary);
+  reportNotes(report.value().messages);
+  return 0;
+}
+
 // Recreate mode: a manager knows every swarm stack whole; elsewhere a swarm stack cannot be
 // recreated, since this node runs only some of its tasks. The engine is asked once for all it
 // sets by itself; stopped containers are listed too.
@@ -258,6 +269,7 @@ int run(const std::vector<std::string>& args) {
     return kExitUsage;
   }
 
+  if (options.full && options.all) return captureMode(options.outputFile);
   if (options.full) return fullMode(options);
   Result<std::vector<Container>> containers = listContainers(runCommand);
   if (!containers.ok()) {

@@ -35,6 +35,8 @@ HEADER = b"Available stacks or Docker Compose projects to export:\n"
 
 def usage(name):
     return (b"Usage of " + name + b":\n"
+            b"  -all\n"
+            b"    \tWith -full, capture the whole host into the folder that -o names.\n"
             b"  -full\n"
             b"    \tWrite everything needed to recreate the stack.\n"
             b"  -o string\n"
@@ -46,7 +48,10 @@ def usage(name):
             b"With -full, the arguments after the options name the containers to\n"
             b"export, by name, ID or unique ID prefix (\"--\" before a name that\n"
             b"begins with \"-\"):\n"
-            b"  " + name + b" -full [-o file] NAME...\n")
+            b"  " + name + b" -full [-o file] NAME...\n"
+            b"With -all, every compose project, swarm stack and container, and a\n"
+            b"restore.sh that brings them back on an empty engine:\n"
+            b"  " + name + b" -full -all -o DIR\n")
 
 
 def project_version():

@@ -54,14 +54,14 @@ ParsedCommandLine parseOptions(std::span<const std::string> args) {
       target = &options.stackName;
     } else if (name == "o") {
       target = &options.outputFile;
-    } else if (name == "full") {
+    } else if (name == "full" || name == "all") {
       // A boolean flag never takes the next argument: only "=" gives it a value.
-      std::optional<bool> full = hasValue ? parseBool(value) : true;
-      if (!full) {
+      std::optional<bool> flag = hasValue ? parseBool(value) : true;
+      if (!flag) {
         return OptionError{"invalid boolean value \"" + std::string(value) + "\" for -" +
                            std::string(name) + ": parse error"};
       }
-      options.full = *full;
+      (name == "full" ? options.full : options.all) = *flag;
       continue;
     } else if (name == "h" || name == "help") {
       return HelpRequest{};
@@ -75,11 +75,21 @@ ParsedCommandLine parseOptions(std::span<const std::string> args) {
       value = args[++i];
     }
     target->assign(value);
+    if (target == &options.outputFile) options.outputGiven = true;
   }
   return options;
 }
 
 std::string conflictOf(const Options& options) {
+  if (options.all) {
+    if (!options.full) return "-all goes with -full: recompose -full -all -o DIR";
+    if (!options.stackName.empty()) return "-all and -s do not go together: -all takes every stack";
+    if (!options.names.empty())
+      return "-all and container names do not go together: -all takes every container";
+    if (!options.outputGiven || options.outputFile.empty())
+      return "-all needs -o DIR: the folder to write the host into";
+    if (options.outputFile == "-") return "-all writes a folder, not standard output: give -o DIR";
+  }
   if (options.full && !options.names.empty() && !options.stackName.empty()) {
     return "-s and container names do not go together: export a stack or name its containers";
   }
@@ -91,6 +101,8 @@ std::string usageText(std::string_view programName) {
   text += programName;
   text +=
       ":\n"
+      "  -all\n"
+      "    \tWith -full, capture the whole host into the folder that -o names.\n"
       "  -full\n"
       "    \tWrite everything needed to recreate the stack.\n"
       "  -o string\n"
@@ -108,6 +120,12 @@ std::string usageText(std::string_view programName) {
       "  ";
   text += programName;
   text += " -full [-o file] NAME...\n";
+  text +=
+      "With -all, every compose project, swarm stack and container, and a\n"
+      "restore.sh that brings them back on an empty engine:\n"
+      "  ";
+  text += programName;
+  text += " -full -all -o DIR\n";
   return text;
 }
 

@@ -16,7 +16,9 @@ inline constexpr std::string_view kDefaultOutputFile = "docker-compose.yml";
 struct Options {
   std::string stackName;  // empty: list the stacks
   std::string outputFile{kDefaultOutputFile};
-  bool full = false;  // recreate mode: everything needed to bring the stack back
+  bool full = false;         // recreate mode: everything needed to bring the stack back
+  bool all = false;          // with -full: the whole host, into the folder `outputFile`
+  bool outputGiven = false;  // -o was given: `outputFile` is not the default
   // The arguments after the options (after "--", if that ended them): with -full, the containers
   // to export by name; otherwise ignored.
   std::vector<std::string> names;
@@ -38,7 +40,8 @@ using ParsedCommandLine = std::variant<Options, HelpRequest, VersionRequest, Opt
 ParsedCommandLine parseOptions(std::span<const std::string> args);
 
 // Why `options` cannot run, in one line, or empty: -s names a stack, and container names are
-// another export; the two do not go together.
+// another export; the two do not go together. -all takes the whole host into the folder that -o
+// names, and goes with -full alone.
 std::string conflictOf(const Options& options);
 
 // The usage text, every line ending in a line feed, naming the program as `programName`.
