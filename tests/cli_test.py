@@ -1318,7 +1318,7 @@ class HostCaptureTest(CliTest):
         self.assertEqual(call_kinds(run.calls), CAPTURE_CALLS)
         self.assertEqual(files[".recompose-files"],
                          b"# The files that the last recompose -full -all wrote into this folder.\n"
-                         b"capture/compose.yml\nshop/compose.yml\nloose/compose.yml\nrestore.sh\n")
+                         b"capture/compose.yml\nloose/compose.yml\nrestore.sh\nshop/compose.yml\n")
         script = files["restore.sh"].decode()
         # The networks and volumes first, then the projects, each named as it was.
         self.assertLess(script.index("docker network create"), script.index("$COMPOSE"))

@@ -294,8 +294,12 @@ Result<CaptureReport> captureHost(const CommandRunner& run, const CommandLineBud
   }
   files.push_back({std::string(kRestoreScript), restoreScript(plan)});
   std::string manifest = "# The files that the last recompose -full -all wrote into this folder.\n";
+  // In byte order: the loose containers' file has the place that it has once they are a project.
+  std::set<std::string> paths;
   for (const OutputFile& file : files)
-    manifest += file.path + "\n";
+    paths.insert(file.path);
+  for (const std::string& path : paths)
+    manifest += path + "\n";
 
   // The writes.
   const std::string root(folder);
