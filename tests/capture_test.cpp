@@ -24,8 +24,14 @@ TEST(AssignFolders, NoTwoThingsShareAFolderCaseAside) {
            {{"Web", "WEB", "web"}, false, {"Web", "WEB-2", "web-3"}},
            // A name made safe never takes a name that is one already.
            {{"a b", "a_b"}, false, {"a_b-2", "a_b"}},
-           {{".", "..", ".hidden", "", "x/../y"}, false, {"_.", "_..", "_.hidden", "_", "x_.._y"}},
-           {{"restore.sh", ".recompose-files"}, false, {"restore.sh-2", "_.recompose-files"}},
+           {{".", "..", ".hidden", "", "x/../y", "end."},
+            false,
+            {"_", "__", "_hidden", "_-2", "x_.._y", "end_"}},
+           {{"restore.sh", ".recompose-files"}, false, {"restore.sh-2", "_recompose-files"}},
+           // Names that Windows keeps for its devices, whatever the case or extension.
+           {{"con", "NUL.txt", "com1", "lpt9", "com", "console"},
+            false,
+            {"_con", "_NUL.txt", "_com1", "_lpt9", "com", "console"}},
            {{"caf\xc3\xa9"}, false, {"caf__"}},
        }) {
     EXPECT_EQ(assignFolders(c.names, c.loose), c.folders) << ::testing::PrintToString(c.names);

@@ -1349,7 +1349,7 @@ class HostCaptureTest(CliTest):
         run = self.run_program(["-full", "-all", "-o", "backup"],
                                projects_scenario(names, loose=True))
         self.assertEqual((run.stdout, run.code), (captured_line(6, 0, 1), 0), run.stderr)
-        folders = {"..": "_..", "Web": "Web", "a/b": "a_b", "loose": "loose",
+        folders = {"..": "__", "Web": "Web", "a/b": "a_b", "loose": "loose",
                    "restore.sh": "restore.sh-2", "web": "web-2"}
         files = self.folder_files()
         self.assertEqual(len(files), len(names) + 3)

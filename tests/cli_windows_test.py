@@ -152,6 +152,11 @@ class ContainersTest(WindowsCliTest, base.ContainersTest):
     Windows command line, unknown names, a task, -s with names, the listing's block."""
 
 
+class HostCaptureTest(WindowsCliTest, base.HostCaptureTest):
+    """The whole host into a folder: the layout, the collisions, the second capture and the
+    failed writes through the Windows file API (MoveFileExW over the file, CreateDirectoryW)."""
+
+
 class ConsoleTest(WindowsCliTest):
     def test_output_has_line_feeds_only(self):
         run = self.run_program(["-h"])

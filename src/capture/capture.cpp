@@ -32,6 +32,7 @@ struct ComposeUnit {
   std::string name;    // the project it comes up as
   std::string folder;  // its folder in DIR
   ProjectDetails details;
+  bool loose = false;  // the containers outside any stack, exported by name
 };
 
 std::string plural(std::size_t count, std::string_view one, std::string_view many) {
@@ -220,7 +221,7 @@ Result<CaptureReport> captureHost(const CommandRunner& run, const CommandLineBud
       }
       continue;
     }
-    ComposeUnit unit{name, folders[i], {}};
+    ComposeUnit unit{name, folders[i], {}, false};
     for (const Container* container : stacks.at(name))
       unit.details.Containers.push_back(detailsOf(container));
     unit.details.Engine = engine.value();
@@ -234,7 +235,7 @@ Result<CaptureReport> captureHost(const CommandRunner& run, const CommandLineBud
   }
   const bool hasLoose = !loose.empty();
   if (hasLoose) {
-    ComposeUnit unit{folders.back(), folders.back(), {}};
+    ComposeUnit unit{folders.back(), folders.back(), {}, true};
     for (const std::string_view name : loose) {
       const auto found = std::find_if(containers.begin(), containers.end(),
                                       [&](const Container& c) { return c.Name == name; });
@@ -255,42 +256,45 @@ Result<CaptureReport> captureHost(const CommandRunner& run, const CommandLineBud
 
   // Every text before the first file.
   std::vector<OutputFile> files;
-  std::size_t projectCount = 0, looseCount = 0;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const ComposeUnit& unit = units[i];
-    const bool isLoose = hasLoose && i + 1 == units.size();
+  std::size_t projectCount = 0, looseCount = 0, stackCount = 0;
+  // A file that cannot be made is left out with a line that says why; the rest is captured.
+  std::vector<ComposeUnit> captured;
+  for (ComposeUnit& unit : units) {
     Result<RecreatedFile> made =
-        isLoose ? containersCompose(unit.details) : recreateCompose(unit.name, unit.details);
+        unit.loose ? containersCompose(unit.details) : recreateCompose(unit.name, unit.details);
     if (!made.ok()) {
-      return errorIn("Error capturing " +
-                         std::string(isLoose ? "the containers" : "stack " + unit.name) +
-                         ": error generating YAML",
-                     made.error().message);
+      report.messages.push_back(
+          (unit.loose ? std::string("The containers outside any stack") : "Stack " + unit.name) +
+          " cannot be captured: error generating YAML: " + made.error().message + "; skipped");
+      continue;
     }
     files.push_back({unit.folder + "/compose.yml", std::move(made.value().text)});
     for (const std::string& note : made.value().notes)
       report.messages.push_back(unit.name + ": " + note);
-    if (isLoose) {
+    if (unit.loose) {
       looseCount = unit.details.Containers.size();
     } else {
       ++projectCount;
     }
+    captured.push_back(std::move(unit));
   }
   RestorePlan plan;
   plan.enginePools = engine.value().DefaultAddressPools;
-  addResources(plan, units);
-  for (const ComposeUnit* unit : upOrder(units))
+  addResources(plan, captured);
+  for (const ComposeUnit* unit : upOrder(captured))
     plan.projects.push_back(restoredProject(*unit));
   for (const auto& [name, stackFolder] : swarmUnits) {
     Result<SwarmStackDetails> stack = inspectSwarmStack(run, name, budget);
     if (!stack.ok()) return errorIn("Error inspecting stack " + name, stack.error().message);
     Result<std::string> text = swarmFileText(name, stack.value());
     if (!text.ok()) {
-      return errorIn("Error capturing stack " + name + ": error generating YAML",
-                     text.error().message);
+      report.messages.push_back("Stack " + name + " cannot be captured: error generating YAML: " +
+                                text.error().message + "; skipped");
+      continue;
     }
     files.push_back({stackFolder + "/stack.yml", std::move(text.value())});
     plan.stacks.push_back({name, stackFolder + "/stack.yml"});
+    ++stackCount;
   }
   files.push_back({std::string(kRestoreScript), restoreScript(plan)});
   std::string manifest = "# The files that the last recompose -full -all wrote into this folder.\n";
@@ -329,7 +333,7 @@ Result<CaptureReport> captureHost(const CommandRunner& run, const CommandLineBud
   std::string shown = root;
   if (!shown.ends_with('/') && !shown.ends_with('\\')) shown += '/';
   report.summary = "Captured " + plural(projectCount, "compose project", "compose projects") +
-                   ", " + plural(swarmUnits.size(), "swarm stack", "swarm stacks") + " and " +
+                   ", " + plural(stackCount, "swarm stack", "swarm stacks") + " and " +
                    plural(looseCount, "container", "containers") + " in " + shown + "\n";
   return report;
 }

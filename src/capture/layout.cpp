@@ -39,12 +39,24 @@ class Taken {
   std::unordered_set<std::string> names_;
 };
 
+// Windows drops a name's trailing dots and blanks and reserves its device names: a name that
+// every file system keeps as it is.
+bool isDeviceName(std::string_view name) {
+  const std::string stem = folded(name.substr(0, name.find('.')));
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '0' && stem[3] <= '9';
+}
+
 std::string safeName(std::string_view name) {
   std::string out;
   for (const char c : name)
     out += isSafe(c) ? c : '_';
-  // "." and ".." name other folders; a leading dot hides one.
-  if (out.empty() || out.front() == '.') out.insert(out.begin(), '_');
+  // A leading dot hides a folder, "." and ".." name others, and a trailing dot is dropped.
+  if (!out.empty() && out.front() == '.') out.front() = '_';
+  for (auto c = out.rbegin(); c != out.rend() && *c == '.'; ++c)
+    *c = '_';
+  if (out.empty() || isDeviceName(out)) out.insert(out.begin(), '_');
   return out;
 }
 
