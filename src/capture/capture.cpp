@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "capture/layout.h"
@@ -236,11 +237,11 @@ Result<CaptureReport> captureHost(const CommandRunner& run, const CommandLineBud
   const bool hasLoose = !loose.empty();
   if (hasLoose) {
     ComposeUnit unit{folders.back(), folders.back(), {}, true};
-    for (const std::string_view name : loose) {
-      const auto found = std::find_if(containers.begin(), containers.end(),
-                                      [&](const Container& c) { return c.Name == name; });
-      unit.details.Containers.push_back(detailsOf(&*found));
-    }
+    std::unordered_map<std::string_view, const Container*> byName;
+    for (const Container& container : containers)
+      byName.emplace(container.Name, &container);
+    for (const std::string_view name : loose)
+      unit.details.Containers.push_back(detailsOf(byName.at(name)));
     unit.details.Engine = engine.value();
     nameOutsideReferences(unit.details.Containers, details);
     units.push_back(std::move(unit));
