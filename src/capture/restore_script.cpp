@@ -81,7 +81,9 @@ std::string restoreScript(const RestorePlan& plan) {
       "# Brings the captured host back on an empty engine, one step a line: the networks and\n"
       "# volumes that no file here creates, then each compose project in an order that works,\n"
       "# then each swarm stack (on a manager). Run it with sh from anywhere; COMPOSE names the\n"
-      "# compose command (default: docker-compose).\n"
+      "# compose command (default: docker-compose). The images are not in this folder: a "
+      "registry,\n"
+      "# or docker save and docker load, bring them.\n"
       "set -eu\n"
       "cd \"$(dirname \"$0\")\"\n"
       "COMPOSE=${COMPOSE:-docker-compose}\n";
