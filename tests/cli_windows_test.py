@@ -161,7 +161,7 @@ class ConsoleTest(WindowsCliTest):
     def test_output_has_line_feeds_only(self):
         run = self.run_program(["-h"])
         self.assertEqual(run.code, 0)
-        self.assertRegex(run.stderr, rb"\AUsage of [^\n]*recompose\.exe:\n  -full\n")
+        self.assertRegex(run.stderr, rb"\AUsage of [^\n]*recompose\.exe:\n  -all\n")
         self.assertNotIn(b"\r", run.stderr)
         run = self.run_program(["-x"])
         self.assertEqual(run.code, 2)
