@@ -16,12 +16,12 @@ inline constexpr std::string_view kDefaultOutputFile = "docker-compose.yml";
 struct Options {
   std::string stackName;  // empty: list the stacks
   std::string outputFile{kDefaultOutputFile};
-  bool full = false;         // recreate mode: everything needed to bring the stack back
-  bool all = false;          // with -full: the whole host, into the folder `outputFile`
-  bool outputGiven = false;  // -o was given: `outputFile` is not the default
+  bool full = false;  // recreate mode: everything needed to bring the stack back
   // The arguments after the options (after "--", if that ended them): with -full, the containers
   // to export by name; otherwise ignored.
   std::vector<std::string> names;
+  bool all = false;          // with -full: the whole host, into the folder `outputFile`
+  bool outputGiven = false;  // -o was given, so `outputFile` is no default
 };
 
 struct HelpRequest {};
