@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # bash completion for recompose: option names, the stack and project names that the program
 # itself lists after -s, the containers outside any stack that it lists for the names after
-# -full, and file names after -o. Needs nothing but bash 4.2 or later; the
+# -full, and file names after -o (folders with -all). Needs nothing but bash 4.2 or later; the
 # bash-completion package is welcome but not required.
 
 # Quotes $1 for insertion after the text readline replaces, in the quoting that is open there
@@ -129,8 +129,8 @@ _recompose() {
 
   # Follow the program's own parsing: it stops at the first word that is no option, and an
   # option without "=" takes the next word as its value, whatever that holds. With -full and no
-  # stack, the words after the options name containers.
-  local word name expect= full= stack= names=
+  # stack, the words after the options name containers; -all takes a folder after -o, and no names.
+  local word name expect= full= all= stack= names=
   for word in "${_recompose_words[@]:1}"; do
     if [[ -n $names ]]; then
       continue
@@ -150,6 +150,8 @@ _recompose() {
     case $name in
       full | full=1 | full=[tT] | full=true | full=TRUE | full=True) full=1 ;;
       full=*) full= ;;
+      all | all=1 | all=[tT] | all=true | all=TRUE | all=True) all=1 ;;
+      all=*) all= ;;
       s=*) stack=${name#s=} ;;
       *=*) ;;
       s | o) expect=$name ;;
@@ -160,7 +162,9 @@ _recompose() {
 
   local listing_program=${_recompose_words[0]}
   local containers='Containers outside any stack, to export by name:'
+  [[ -n $all ]] && full=
   if [[ -n $names ]]; then
+    [[ -n $full ]] || return 0
     _recompose_offer_listed "$listing_program" "$containers" ''
     return 0
   fi
@@ -174,11 +178,11 @@ _recompose() {
         expect=${prefix//[-=]/}
         ;;
       --*)
-        _recompose_offer --full --help --o --s --version
+        _recompose_offer --all --full --help --o --s --version
         return 0
         ;;
       -* | '')
-        _recompose_offer -full -h -o -s -version
+        _recompose_offer -all -full -h -o -s -version
         [[ $_recompose_cur == -he* ]] && _recompose_offer -help
         if [[ -z $_recompose_cur && -n $full && -z $stack ]]; then
           _recompose_offer_listed "$listing_program" "$containers" ''
@@ -201,7 +205,11 @@ _recompose() {
     # readline quotes file names itself and marks directories with a slash.
     compopt -o filenames 2>/dev/null
     local file files
-    mapfile -t files < <(compgen -f -- "$value")
+    if [[ -n $all ]]; then
+      mapfile -t files < <(compgen -d -- "$value")
+    else
+      mapfile -t files < <(compgen -f -- "$value")
+    fi
     for file in "${files[@]}"; do
       file=$prefix$file
       COMPREPLY+=("${file#"$_recompose_kept"}")

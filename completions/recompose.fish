@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # fish completion for recompose: option names, the stack and project names that the program
 # itself lists after -s, the containers outside any stack that it lists for the names after
-# -full, and file names after -o.
+# -full, and file names after -o (folders with -all).
 
 # The names of the block under the heading $argv[1] of what the program on the command line
 # lists; none when it fails. With -full it runs only the client's listing, not one inspection per
@@ -38,6 +38,7 @@ end
 # Like the program: with -full and no stack, the words after the options name containers.
 function __recompose_wants_container
     set -l full 0
+    set -l all 0
     set -l stack ''
     set -l expect ''
     for word in (commandline -opc)[2..-1]
@@ -54,6 +55,11 @@ function __recompose_wants_container
                 set full 1
             case '-full=*' '--full=*'
                 set full 0
+            case -all --all -all=1 --all=1 -all=t --all=t -all=T --all=T -all=true \
+                    --all=true -all=TRUE --all=TRUE -all=True --all=True
+                set all 1
+            case '-all=*' '--all=*'
+                set all 0
             case -s --s
                 set expect s
             case -o --o
@@ -65,7 +71,14 @@ function __recompose_wants_container
                 break
         end
     end
-    test $full = 1; and test -z "$stack"
+    test $full = 1; and test $all = 0; and test -z "$stack"
+end
+
+# Whether -all was given: then -o names a folder.
+function __recompose_wants_folder
+    set -l words (commandline -opc)
+    contains -- "$words[-1]" -o --o
+    and string match -qr -- '^--?all(=(1|t|T|true|TRUE|True))?$' $words
 end
 
 function __recompose_containers
@@ -79,4 +92,6 @@ complete -c recompose -s h -o help -l help -d 'Print the usage text'
 complete -c recompose -o version -l version -d 'Print the version'
 complete -c recompose -o full -l full -d 'Write a file that recreates the stack or the named containers'
 complete -c recompose -o s -l s -x -a '(__recompose_stacks)' -d 'Stack or project to export'
-complete -c recompose -o o -l o -r -F -d 'Output file for the YAML'
+complete -c recompose -o all -l all -d 'With -full, capture the whole host into the folder after -o'
+complete -c recompose -o o -l o -r -F -n 'not __recompose_wants_folder' -d 'Output file for the YAML'
+complete -c recompose -o o -l o -x -n __recompose_wants_folder -a '(__fish_complete_directories (commandline -ct))' -d 'Folder to capture the host into'

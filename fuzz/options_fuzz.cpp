@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "cli/command.h"
 #include "cli/options.h"
 #include "fuzz_support.h"
 
@@ -71,14 +72,17 @@ bool explains(std::string_view message, const std::vector<std::string>& args) {
          named("flag provided but not defined: -",
                [](std::string_view rest, std::string_view arg) {
                  return optionName(arg) == rest && rest != "s" && rest != "o" && rest != "h" &&
-                        rest != "help" && rest != "full" && rest != "version";
+                        rest != "help" && rest != "full" && rest != "all" && rest != "version";
                }) ||
          named("invalid boolean value \"",
                [](std::string_view rest, std::string_view arg) {
                  const std::size_t equals = arg.find('=');
-                 if (optionName(arg) != "full" || equals == std::string_view::npos) return false;
+                 const std::optional<std::string_view> flag = optionName(arg);
+                 if ((flag != "full" && flag != "all") || equals == std::string_view::npos)
+                   return false;
                  const std::string_view value = arg.substr(equals + 1);
-                 return rest == std::string(value) + "\" for -full: parse error";
+                 return rest ==
+                        std::string(value) + "\" for -" + std::string(*flag) + ": parse error";
                }) ||
          ((message == "flag needs an argument: -s" || message == "flag needs an argument: -o") &&
           !args.empty() && optionName(args.back()) == message.substr(message.size() - 1) &&
@@ -100,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args.erase(args.begin());
 
   std::string usage = recompose::usageText(program);
-  check(usage.starts_with("Usage of " + program + ":\n") && usage.ends_with(".\n"),
+  check(usage.starts_with("Usage of " + program + ":\n") && usage.ends_with(" -full -all -o DIR\n"),
         "the usage text names the program");
 
   ParsedCommandLine parsed = parse(args);
@@ -131,9 +135,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(sameOptions(parse(with(args, {"--", "-x", "-h"})), options), "nothing after \"--\" counts");
   check(sameOptions(parse(with(args, {"", "-x"})), options),
         "nothing after an empty argument counts");
-  check(recompose::conflictOf(options).empty() ==
-            (!options.full || options.names.empty() || options.stackName.empty()),
-        "a stack and container names conflict only with -full");
+  const bool stackAndNames = options.full && !options.names.empty() && !options.stackName.empty();
+  // -all takes the whole host into a folder that -o names, and goes with -full alone.
+  const bool allMisused = options.all && (!options.full || !options.stackName.empty() ||
+                                          !options.names.empty() || !options.outputGiven ||
+                                          options.outputFile.empty() || options.outputFile == "-");
+  check(recompose::resolveCommand(options).ok() == !(stackAndNames || allMisused),
+        "a stack and container names conflict only with -full, and -all only where misused");
 
   // Whether parsing ran to the end decides what an option appended after the arguments does.
   bool reachedEnd = std::holds_alternative<OptionError>(parse(with(args, {"-x"})));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/outcome.h"
+#include "capture/capture.h"
 #include "cli/command.h"
 #include "cli/listing_mode.h"
 #include "cli/options.h"
@@ -39,6 +40,9 @@ Outcome recreateMode(const Command& command) {
   Result<HostListing> host = listHost(runCommand, engine.value());
   if (!host.ok()) return failure(host.error().message);
   if (command.mode == Mode::RecreateListing) return listHostStacks(host.value());
+  if (command.mode == Mode::Capture) {
+    return captureHost(runCommand, budget, engine.value(), host.value(), command.output.path);
+  }
   switch (kindOf(host.value(), command.stack)) {
     case StackKind::SwarmStack:
       return recreateSwarmStack(runCommand, budget, command.stack, command.output);
@@ -64,6 +68,7 @@ Outcome runMode(const Command& command) {
     case Mode::RecreateListing:
     case Mode::Recreate:
     case Mode::Containers:
+    case Mode::Capture:
       break;
   }
   return recreateMode(command);

@@ -12,19 +12,26 @@
 namespace recompose {
 
 enum class Mode {
-  Listing,          // the stacks and projects of the running containers
-  Export,           // -s NAME: the default export of one stack
-  RecreateListing,  // -full: the stacks of every state, those a manager knows, the loose containers
-  Recreate,    // -full -s NAME: a compose project's file, or on a manager a swarm stack's file;
-               // the listing tells which
-  Containers,  // -full NAME...: containers by name, each its own service
+  // the stacks and projects of the running containers
+  Listing,
+  // -s NAME: the default export of one stack
+  Export,
+  // -full: the stacks of every state, those a manager knows, the containers outside any stack
+  RecreateListing,
+  // -full -s NAME: a compose project's file, or on a manager a swarm stack's; the listing tells
+  // which
+  Recreate,
+  // -full NAME...: containers by name, each its own service
+  Containers,
+  // -full -all -o DIR: the whole host into one folder
+  Capture,
 };
 
 struct Command {
   Mode mode = Mode::Listing;
   std::string stack;               // Export and Recreate
   std::vector<std::string> names;  // Containers
-  OutputTarget output;             // Export, Recreate and Containers
+  OutputTarget output;             // Export, Recreate, Containers; Capture's folder
 };
 
 // What `options` ask for. An error is a usage error: its one line, then the usage text.

@@ -14,6 +14,8 @@ using Kind = OptionSpec::Kind;
 
 // The names sort as bytes, as the usage text lists them; -h and -help are not listed there.
 constexpr std::array kOptions{
+    OptionSpec{"all", Kind::Flag, &Options::all, nullptr, "",
+               "With -full, capture the whole host into the folder that -o names.", ""},
     OptionSpec{"full", Kind::Flag, &Options::full, nullptr, "",
                "Write everything needed to recreate the stack.", ""},
     OptionSpec{"h", Kind::Help, nullptr, nullptr, "", "", ""},
@@ -102,6 +104,7 @@ ParsedCommandLine parseOptions(std::span<const std::string> args) {
           value = args[++i];
         }
         (options.*option->text).assign(value);
+        if (option->text == &Options::outputFile) options.outputGiven = true;
         break;
     }
   }
@@ -133,6 +136,12 @@ std::string usageText(std::string_view programName) {
       "  ";
   text += programName;
   text += " -full [-o file] NAME...\n";
+  text +=
+      "With -all, every compose project, swarm stack and container, and a\n"
+      "restore.sh that brings them back on an empty engine:\n"
+      "  ";
+  text += programName;
+  text += " -full -all -o DIR\n";
   return text;
 }
 

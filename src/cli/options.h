@@ -20,6 +20,8 @@ struct Options {
   // The arguments after the options (after "--", if that ended them): with -full, the containers
   // to export by name; otherwise ignored.
   std::vector<std::string> names;
+  bool all = false;          // with -full: the whole host, into the folder `outputFile`
+  bool outputGiven = false;  // -o was given, so `outputFile` is no default
 };
 
 // One option of the table.

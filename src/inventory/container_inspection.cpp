@@ -255,4 +255,19 @@ Status nameContainersOutside(const CommandRunner& run, std::vector<ContainerDeta
   return {};
 }
 
+void nameOutsideReferences(std::vector<ContainerDetails>& named,
+                           const std::vector<ContainerDetails>& host) {
+  for (ContainerDetails& container : named) {
+    forEachReference(container, [&](std::string_view reference, auto replace) {
+      for (const ContainerDetails& other : named) {
+        if (namesContainer(other, reference)) return;
+      }
+      if (!isLowerHex(reference)) return;
+      for (const ContainerDetails& other : host) {
+        if (namesContainer(other, reference)) return replace(other.Name);
+      }
+    });
+  }
+}
+
 }  // namespace recompose

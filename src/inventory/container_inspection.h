@@ -48,4 +48,10 @@ Result<NamedContainers> inspectNamedContainers(const CommandRunner& run,
 Status nameContainersOutside(const CommandRunner& run, std::vector<ContainerDetails>& containers,
                              const CommandLineBudget& budget);
 
+// What inspectNamedContainers does with its second inspection, where the host's containers are
+// inspected already: each reference by ID among `named` to a container outside them takes the
+// name of the container of `host` that it names, and stays as it is where none does.
+void nameOutsideReferences(std::vector<ContainerDetails>& named,
+                           const std::vector<ContainerDetails>& host);
+
 }  // namespace recompose

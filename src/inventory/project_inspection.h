@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "inventory/details.h"
@@ -36,5 +37,17 @@ Result<ProjectDetails> inspectProject(const CommandRunner& run,
 // dockerd's (podman_details.h).
 Status inspectProjectResources(const CommandRunner& run, ProjectDetails& stack,
                                const CommandLineBudget& budget);
+
+// inspectProjectResources for many stacks at the cost of one: each of the three inspections runs
+// once over what all of them use, and each stack is then filled as inspectProjectResources
+// alone would fill it, in the same order.
+Status inspectResourcesOfAll(const CommandRunner& run, std::span<ProjectDetails> stacks,
+                             const CommandLineBudget& budget);
+
+// One `docker inspect` of every container of `containers`, as inspectProject runs it; the
+// records in the same order.
+Result<std::vector<ContainerDetails>> inspectContainers(
+    const CommandRunner& run, std::span<const Container* const> containers,
+    const CommandLineBudget& budget);
 
 }  // namespace recompose

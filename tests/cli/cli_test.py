@@ -18,7 +18,7 @@ import unittest
 
 sys.path[:0] = [os.path.dirname(os.path.abspath(__file__)),
                 os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib")]
-from checks import FATAL_LINE, TO_STANDARD_OUTPUT, RunChecks, success_line  # noqa: E402
+from checks import FATAL_LINE, TO_STANDARD_OUTPUT, RunChecks, files_in, success_line  # noqa: E402
 import judges  # noqa: E402
 
 PROGRAM = ""
@@ -37,6 +37,8 @@ HEADER = b"Available stacks or Docker Compose projects to export:\n"
 
 def usage(name):
     return (b"Usage of " + name + b":\n"
+            b"  -all\n"
+            b"    \tWith -full, capture the whole host into the folder that -o names.\n"
             b"  -full\n"
             b"    \tWrite everything needed to recreate the stack.\n"
             b"  -o string\n"
@@ -48,7 +50,10 @@ def usage(name):
             b"With -full, the arguments after the options name the containers to\n"
             b"export, by name, ID or unique ID prefix (\"--\" before a name that\n"
             b"begins with \"-\"):\n"
-            b"  " + name + b" -full [-o file] NAME...\n")
+            b"  " + name + b" -full [-o file] NAME...\n"
+            b"With -all, every compose project, swarm stack and container, and a\n"
+            b"restore.sh that brings them back on an empty engine:\n"
+            b"  " + name + b" -full -all -o DIR\n")
 
 
 def project_version():
@@ -1425,6 +1430,258 @@ class ContainersTest(CliTest):
         self.assertFatal(run, b"Stack or project 'zeta' not found.")
 
 # --- End of the containers' tests.
+
+
+# --- The whole host in one run: -full -all -o DIR.
+
+PROJECT_LABEL = "com.docker.compose.project"
+
+
+def listing_line(container):
+    """The listing's line of a container of a captured inspection."""
+    labels = container["Config"].get("Labels") or {}
+    return ("%s %s %s %s %s" % (container["Id"][:12], container["Name"][1:],
+                                container["Config"]["Image"], labels.get(PROJECT_LABEL, ""),
+                                labels.get("com.docker.stack.namespace", ""))).encode()
+
+
+def host_scenario(drop_shop=False):
+    """A host of two compose projects (the shop, and the captured engine's "capture") and the
+    engine's containers outside any project; `drop_shop`: the shop is gone."""
+    engine = fixture_objects(".", "engine-containers.json")
+    scenario = ps(*(listing_line(c) for c in engine)) + engine_scenario()
+    if not drop_shop:
+        scenario += [line for line in full_scenario("recreate-shop")
+                     if not line.startswith("info ")]
+    return scenario
+
+
+def loose_names():
+    """The captured engine's containers of no project, in byte order."""
+    return sorted(c["Name"][1:].encode() for c in fixture_objects(".", "engine-containers.json")
+                  if PROJECT_LABEL not in (c["Config"].get("Labels") or {}))
+
+
+def projects_scenario(names, loose=False):
+    """One project per name, each of two replicas of the shop's db service; `loose`: and one
+    container of no project."""
+    template = fixture_objects("recreate-shop", "containers.json")[1]
+    scenario, number = [], 0
+    for name in names:
+        for replica in (1, 2):
+            number += 1
+            container = json.loads(json.dumps(template))
+            container["Id"] = "%04x" % number + "c0de" * 15
+            container["Name"] = "/%s_db_%d" % (name, replica)
+            container["Config"]["Labels"][PROJECT_LABEL] = name
+            container["Config"]["Labels"]["com.docker.compose.container-number"] = str(replica)
+            scenario += ps(listing_line(container))
+            scenario.append("containers object %s %s" % (container["Id"],
+                                                         escape(compact(container))))
+    if loose:
+        container = json.loads(json.dumps(template))
+        container["Id"] = "ffff" + "c0de" * 15
+        container["Name"] = "/solo"
+        container["Config"]["Labels"] = {}
+        scenario += ps(listing_line(container))
+        scenario.append("containers object %s %s" % (container["Id"], escape(compact(container))))
+    scenario += [line for line in full_scenario("recreate-shop")
+                 if not line.startswith(("ps ", "containers "))]
+    return scenario
+
+
+# The kinds of children that a capture runs off a manager, whatever the host holds.
+CAPTURE_CALLS = [[b"info", b"--format"], [b"ps", b"-a"], [b"inspect"], [b"image", b"inspect"],
+                 [b"network", b"inspect"], [b"volume", b"inspect"]]
+
+
+def call_kinds(calls):
+    return [call[:2] if call[0] in (b"info", b"ps", b"image", b"network", b"volume") else call[:1]
+            for call in calls]
+
+
+def captured_line(projects, stacks, containers, folder=b"backup/"):
+    def count(n, one):
+        return b"%d %s%s" % (n, one, b"" if n == 1 else b"s")
+    return (b"Captured " + count(projects, b"compose project") + b", " +
+            count(stacks, b"swarm stack") + b" and " + count(containers, b"container") + b" in " +
+            folder + b"\n")
+
+
+class HostCaptureTest(CliTest):
+    """-full -all -o DIR: every project, stack and loose container, each file as its own export
+    writes it."""
+
+    def folder_files(self, folder="backup"):
+        return files_in(self.path_in(folder), ignore=())
+
+    def test_usage_errors_run_no_child(self):
+        for args, message in [
+                (["-all", "-o", "backup"], b"-all goes with -full: recompose -full -all -o DIR"),
+                (["-full", "-all", "-o", "backup", "-s", "shop"],
+                 b"-all and -s do not go together: -all takes every stack"),
+                (["-full", "-all", "-o", "backup", "web"],
+                 b"-all and container names do not go together: -all takes every container"),
+                (["-full", "-all"], b"-all needs -o DIR: the folder to write the host into"),
+                (["-full", "-all", "-o", "-"],
+                 b"-all writes a folder, not standard output: give -o DIR")]:
+            with self.subTest(args=args):
+                run = self.run_program(args, host_scenario())
+                self.assertEqual(run.code, 2)
+                self.assertEqual(run.stdout, b"")
+                self.assertTrue(run.stderr.startswith(message + b"\nUsage of "), run.stderr)
+                self.assertEqual(run.calls, [])
+                self.assertFalse(os.path.exists(self.path_in("backup")))
+
+    def test_each_file_is_what_its_own_export_writes(self):
+        scenario = host_scenario()
+        singles = {}
+        for name, args in ((b"shop", ["-s", "shop"]), (b"capture", ["-s", "capture"]),
+                           (b"loose", loose_names())):
+            run = self.run_program([b"-full", b"-o", b"single.yml", *args], scenario)
+            self.assertEqual(run.code, 0, run.stderr)
+            singles[name] = (self.read("single.yml"), run.stderr)
+        run = self.run_program(["-full", "-all", "-o", "backup"], scenario)
+        self.assertEqual((run.stdout, run.code), (captured_line(2, 0, len(loose_names())), 0))
+        files = self.folder_files()
+        self.assertEqual(sorted(files), [".recompose-files", os.path.join("capture", "compose.yml"),
+                                         os.path.join("loose", "compose.yml"), "restore.sh",
+                                         os.path.join("shop", "compose.yml")])
+        notes = b""
+        for name in (b"capture", b"shop", b"loose"):
+            text, stderr = singles[name]
+            self.assertEqual(files[os.path.join(name.decode(), "compose.yml")], text, name)
+            notes += b"".join(name + b": " + line + b"\n" for line in stderr.splitlines())
+        self.assertEqual(run.stderr, notes)
+        self.assertEqual(call_kinds(run.calls), CAPTURE_CALLS)
+        self.assertEqual(files[".recompose-files"],
+                         b"# The files that the last recompose -full -all wrote into this folder.\n"
+                         b"capture/compose.yml\nloose/compose.yml\nrestore.sh\nshop/compose.yml\n")
+        script = files["restore.sh"].decode()
+        # The networks and volumes first, then the projects, each named as it was.
+        self.assertLess(script.index("docker network create"), script.index("$COMPOSE"))
+        self.assertIn("\n$COMPOSE -p capture -f capture/compose.yml up -d\n", script)
+        self.assertIn("\n$COMPOSE -p shop -f shop/compose.yml up -d\n", script)
+        self.assertIn("\n$COMPOSE -p loose -f loose/compose.yml up -d\ndocker stop capture_priv_1\n",
+                      script)
+        self.assertIn("\n#   capture_data (used by capture, loose)\n", script)
+
+    def test_the_children_are_as_many_whatever_the_number_of_projects(self):
+        for count in (1, 3, 12):
+            with self.subTest(count=count):
+                names = ["p%02d" % n for n in range(count)]
+                run = self.run_program(["-full", "-all", "-o", "backup"], projects_scenario(names))
+                self.assertEqual((run.stdout, run.code), (captured_line(count, 0, 0), 0),
+                                 run.stderr)
+                self.assertEqual(call_kinds(run.calls), CAPTURE_CALLS)
+                # Every container in the one inspection, each resource once.
+                self.assertEqual(len(run.calls[2]), 1 + 2 * count)
+                self.assertEqual([len(call) for call in run.calls[3:]], [3, 3, 3])
+                self.assertEqual(len(self.folder_files()), count + 2)
+                shutil.rmtree(self.path_in("backup"))
+
+    def test_no_two_things_share_a_path(self):
+        # A project named like the loose containers' folder, names that differ only in case, and
+        # names that are no safe folder name.
+        names = ["..", "Web", "a/b", "loose", "restore.sh", "web"]
+        run = self.run_program(["-full", "-all", "-o", "backup"],
+                               projects_scenario(names, loose=True))
+        self.assertEqual((run.stdout, run.code), (captured_line(6, 0, 1), 0), run.stderr)
+        folders = {"..": "__", "Web": "Web", "a/b": "a_b", "loose": "loose",
+                   "restore.sh": "restore.sh-2", "web": "web-2"}
+        files = self.folder_files()
+        self.assertEqual(len(files), len(names) + 3)
+        script = files["restore.sh"].decode()
+        for name, folder in folders.items():
+            self.assertIn(os.path.join(folder, "compose.yml"), files)
+            self.assertIn("\n$COMPOSE -p %s -f %s/compose.yml up -d\n" % (name, folder), script)
+        # The loose containers come back as a project of their folder's name.
+        self.assertIn("\n$COMPOSE -p loose-2 -f loose-2/compose.yml up -d\n", script)
+        self.assertIn(b"solo:", files[os.path.join("loose-2", "compose.yml")])
+
+    def test_a_second_capture_rewrites_what_it_owns_and_names_what_is_gone(self):
+        run = self.run_program(["-full", "-all", "-o", "backup"], host_scenario())
+        self.assertEqual(run.code, 0, run.stderr)
+        first = self.folder_files()
+        os.makedirs(self.path_in("backup", "mine"))
+        for path in (("backup", "notes.txt"), ("backup", "shop", "README"), ("backup", "mine", "x")):
+            with open(self.path_in(*path), "wb") as file:
+                file.write(b"the user's\n")
+        run = self.run_program(["-full", "-all", "-o", "backup/"], host_scenario())
+        self.assertEqual(run.stdout, captured_line(2, 0, len(loose_names())))
+        second = self.folder_files()
+        for path in ("notes.txt", os.path.join("shop", "README"), os.path.join("mine", "x")):
+            self.assertEqual(second.pop(path), b"the user's\n")
+        self.assertEqual(second, first)
+
+        # The shop is gone: its file stays, named once.
+        run = self.run_program(["-full", "-all", "-o", "backup"], host_scenario(drop_shop=True))
+        self.assertEqual((run.stdout, run.code), (captured_line(1, 0, len(loose_names())), 0))
+        self.assertIn(b"File backup/shop/compose.yml is from the last capture and not of this one "
+                      b"(is its project gone?): left as it is\n", run.stderr)
+        third = self.folder_files()
+        self.assertEqual(third[os.path.join("shop", "compose.yml")],
+                         first[os.path.join("shop", "compose.yml")])
+        self.assertNotIn(b"shop", third[".recompose-files"])
+        self.assertNotIn(b"shop", third["restore.sh"])
+        run = self.run_program(["-full", "-all", "-o", "backup"], host_scenario(drop_shop=True))
+        self.assertNotIn(b"File backup/", run.stderr)
+
+    def test_a_failed_write_leaves_nothing_half_written(self):
+        with open(self.path_in("taken"), "wb") as file:
+            file.write(b"a file\n")
+        for folder, message in ((b"taken", b"create folder taken: "),
+                                (b"missing/backup", b"create folder missing/backup: ")):
+            with self.subTest(folder=folder):
+                run = self.run_program([b"-full", b"-all", b"-o", folder], host_scenario())
+                self.assertEqual((run.stdout, run.code), (b"", 1))
+                match = FATAL_LINE.match(run.stderr)
+                self.assertIsNotNone(match, run.stderr)
+                self.assertTrue(match.group(2).startswith(b"Error capturing the host: " + message),
+                                run.stderr)
+        self.assertEqual(self.read("taken"), b"a file\n")
+        self.assertFalse(os.path.exists(self.path_in("missing")))
+
+        # A folder where a file goes: that file is refused whole, and no temporary file is left.
+        os.makedirs(self.path_in("backup", "shop", "compose.yml"))
+        run = self.run_program(["-full", "-all", "-o", "backup"], host_scenario())
+        match = FATAL_LINE.match(run.stderr)
+        self.assertIsNotNone(match, run.stderr)
+        self.assertTrue(match.group(2).startswith(
+            b"Error capturing the host: error writing to file backup/shop/compose.yml: "),
+            run.stderr)
+        self.assertEqual(os.listdir(self.path_in("backup", "shop")), ["compose.yml"])
+        self.assertNotIn("restore.sh", os.listdir(self.path_in("backup")))
+
+        # A client that fails makes no folder.
+        shutil.rmtree(self.path_in("backup"))
+        run = self.run_program(["-full", "-all", "-o", "backup"], host_scenario() + ["volumes exit 1"])
+        self.assertFatal(run, b"Error inspecting containers: docker volume inspect: exit status 1")
+        self.assertFalse(os.path.exists(self.path_in("backup")))
+
+    def test_a_manager_captures_its_stacks_and_a_worker_says_why_not(self):
+        shop = [line for line in full_scenario("recreate-shop") if not line.startswith("info ")]
+        task = ps(b"t1 full_web.1.x swarm/busybox:1.36  full")
+        run = self.run_program(["-full", "-all", "-o", "backup"],
+                               shop + task + TASK_INSPECTIONS + swarm_manager())
+        self.assertEqual((run.stdout, run.code), (captured_line(1, 1, 0), 0), run.stderr)
+        files = self.folder_files()
+        self.assertEqual(files[os.path.join("full", "stack.yml")], swarm_capture("full-stack.yml"))
+        self.assertIn(b"\n# Swarm stacks\ndocker stack deploy -c full/stack.yml full\n",
+                      files["restore.sh"])
+        self.assertEqual(call_kinds(run.calls),
+                         [*CAPTURE_CALLS[:2], [b"stack"], *CAPTURE_CALLS[2:],
+                          [b"service"], [b"service"], [b"network", b"inspect"]])
+
+        shutil.rmtree(self.path_in("backup"))
+        run = self.run_program(["-full", "-all", "-o", "backup"],
+                               full_scenario("recreate-shop") + task + TASK_INSPECTIONS)
+        self.assertEqual((run.stdout, run.code), (captured_line(1, 0, 0), 0))
+        self.assertIn(b"Stack full is a swarm stack: capture it on a manager node; skipped\n",
+                      run.stderr)
+        self.assertNotIn(os.path.join("full", "stack.yml"), self.folder_files())
+
+# --- End of the whole host's tests.
 
 
 

@@ -155,11 +155,16 @@ class ContainersTest(WindowsCliTest, base.ContainersTest):
     Windows command line, unknown names, a task, -s with names, the listing's block."""
 
 
+class HostCaptureTest(WindowsCliTest, base.HostCaptureTest):
+    """The whole host into a folder: the layout, the collisions, the second capture and the
+    failed writes through the Windows file API (MoveFileExW over the file, CreateDirectoryW)."""
+
+
 class ConsoleTest(WindowsCliTest):
     def test_output_has_line_feeds_only(self):
         run = self.run_program(["-h"])
         self.assertEqual(run.code, 0)
-        self.assertRegex(run.stderr, rb"\AUsage of [^\n]*recompose\.exe:\n  -full\n")
+        self.assertRegex(run.stderr, rb"\AUsage of [^\n]*recompose\.exe:\n  -all\n")
         self.assertNotIn(b"\r", run.stderr)
         run = self.run_program(["-x"])
         self.assertEqual(run.code, 2)

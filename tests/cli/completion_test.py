@@ -34,8 +34,8 @@ NAMES = ["shop", "it's", "*glob?", "-dash", "a:b=c", '"dq"$x\\y', "semi;colon&",
 # Names that only a stand-in program can list.
 BLANK_NAMES = ["my stack", "two  blanks"]
 FILES = ["my file.yml", "other.yml", "sub"]
-OPTIONS = ["-full", "-h", "-o", "-s", "-version"]
-LONG_OPTIONS = ["--full", "--help", "--o", "--s", "--version"]
+OPTIONS = ["-all", "-full", "-h", "-o", "-s", "-version"]
+LONG_OPTIONS = ["--all", "--full", "--help", "--o", "--s", "--version"]
 
 
 def scenario_text(lines):
@@ -375,6 +375,12 @@ class BashTest(ShellCase):
             ("recompose -s=shop -full ", OPTIONS),
             ("recompose -full=false l", []),
             ("recompose l", []),
+            # With -all, -o names a folder, and no container goes after the options.
+            ("recompose -full -all -o ", ["sub"]),
+            ("recompose -all --full -o=", ["sub"]),
+            ("recompose -all=false -o ", FILES),
+            ("recompose -full -all -o sub ", OPTIONS),
+            ("recompose -full -all -o sub l", []),
         ]
         for line, expected in cases:
             with self.subTest(line=line):
@@ -453,9 +459,13 @@ class ZshTest(ShellCase):
                                 ("recompose -full l", CONTAINERS),
                                 ("recompose -full -o x.yml lone ", CONTAINERS),
                                 ("recompose -full -s shop l", []),
-                                ("recompose l", [])]:
+                                ("recompose l", []),
+                                # With -all no container follows the options.
+                                ("recompose -full -all -o sub l", [])]:
             with self.subTest(typed=typed):
                 self.assertEqual(self.matches(terminal, typed), sorted(expected))
+        # With -all, -o names a folder (which _files may add under more than one tag).
+        self.assertEqual(set(self.matches(terminal, "recompose -full -all -o ")), {"sub"})
 
     def test_one_listing_per_completion(self):
         terminal = self.zsh()
@@ -518,6 +528,10 @@ class FishTest(ShellCase):
             ("recompose -full -s shop l", []),
             ("recompose -full=false l", []),
             ("recompose l", []),
+            # With -all, -o names a folder, and no container goes after the options.
+            ("recompose -full -all -o ", ["sub/"]),
+            ("recompose -all=false -o ", ["my file.yml", "other.yml", "sub/"]),
+            ("recompose -full -all -o sub l", []),
         ]
         for line, expected in cases:
             with self.subTest(line=line):

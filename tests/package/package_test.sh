@@ -92,8 +92,8 @@ status=0
 "$@" "$program" -h >"$work/stdout" 2>"$work/stderr" || status=$?
 [ "$status" -eq 0 ] || fail "recompose -h exited with status $status"
 [ ! -s "$work/stdout" ] || fail "recompose -h wrote to stdout"
-printf 'Usage of %s:\n  -full\n    \tWrite everything needed to recreate the stack.\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n  -version\n    \tPrint the version and exit.\nWith -full, the arguments after the options name the containers to\nexport, by name, ID or unique ID prefix ("--" before a name that\nbegins with "-"):\n  %s -full [-o file] NAME...\n' \
-  "$program" "$program" >"$work/usage"
+printf 'Usage of %s:\n  -all\n    \tWith -full, capture the whole host into the folder that -o names.\n  -full\n    \tWrite everything needed to recreate the stack.\n  -o string\n    \tSpecify the output file for the YAML. (default "docker-compose.yml")\n  -s string\n    \tSpecify the stack or project name to export.\n  -version\n    \tPrint the version and exit.\nWith -full, the arguments after the options name the containers to\nexport, by name, ID or unique ID prefix ("--" before a name that\nbegins with "-"):\n  %s -full [-o file] NAME...\nWith -all, every compose project, swarm stack and container, and a\nrestore.sh that brings them back on an empty engine:\n  %s -full -all -o DIR\n' \
+  "$program" "$program" "$program" >"$work/usage"
 cmp -s "$work/usage" "$work/stderr" || {
   fail "recompose -h did not write the usage text to stderr:"
   diff "$work/usage" "$work/stderr" >&2 || true

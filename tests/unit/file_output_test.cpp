@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -72,6 +75,58 @@ TEST_F(FileOutputTest, ReadOnlyFileIsRefusedAndKeepsItsContent) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message, "open " + path.string() + ": Permission denied");
   EXPECT_EQ(readFile(path), "old");
+}
+
+TEST_F(FileOutputTest, AReplacementIsWholeOrNothingAndLeavesNoTemporaryFile) {
+  const fs::path path = dir_ / "a.yml";
+  std::ofstream(path) << "old";
+  ASSERT_TRUE(replaceWholeFile(path.string(), "new\n").ok());
+  EXPECT_EQ(readFile(path), "new\n");
+  // A folder in the file's place: the rename fails and the new bytes go nowhere.
+  const fs::path folder = dir_ / "b.yml";
+  fs::create_directory(folder);
+  const Status refused = replaceWholeFile(folder.string(), "new\n");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message, "rename " + folder.string() + ": Is a directory");
+  const Status noParent = replaceWholeFile((dir_ / "none" / "c.yml").string(), "x");
+  ASSERT_FALSE(noParent.ok());
+  EXPECT_EQ(noParent.error().message, "open " + (dir_ / "none" / "c.yml").string() +
+                                          ".recompose-new: No such file or directory");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.yml", "b.yml"}));
+}
+
+TEST_F(FileOutputTest, AFolderIsMadeOnceAndAFileInItsPlaceIsRefused) {
+  const std::string folder = (dir_ / "f").string();
+  ASSERT_TRUE(makeFolder(folder).ok());
+  ASSERT_TRUE(makeFolder(folder).ok());
+  EXPECT_TRUE(fs::is_directory(folder));
+  std::ofstream(dir_ / "file") << "x";
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  for (const Case& c : {Case{(dir_ / "file").string(), ": Not a directory"},
+                        Case{(dir_ / "none" / "f").string(), ": No such file or directory"}}) {
+    const Status status = makeFolder(c.path);
+    ASSERT_FALSE(status.ok()) << c.path;
+    EXPECT_EQ(status.error().message, "create folder " + c.path + c.message);
+  }
+}
+
+TEST_F(FileOutputTest, ReadsAWholeFileOrSaysThereIsNone) {
+  std::ofstream(dir_ / "a", std::ios::binary) << std::string("x\0y\n", 4);
+  Result<std::optional<std::string>> read = readWholeFile((dir_ / "a").string());
+  ASSERT_TRUE(read.ok() && read.value());
+  EXPECT_EQ(*read.value(), std::string("x\0y\n", 4));
+  Result<std::optional<std::string>> none = readWholeFile((dir_ / "b").string());
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none.value());
+  Result<std::optional<std::string>> folder = readWholeFile(dir_.string());
+  ASSERT_FALSE(folder.ok() && folder.value() && !folder.value()->empty());
 }
 
 }  // namespace

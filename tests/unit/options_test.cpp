@@ -98,6 +98,35 @@ TEST(ParseOptions, AStackAndContainerNamesDoNotGoTogetherWithFull) {
   }
 }
 
+TEST(ParseOptions, AllGoesWithFullAndAFolderAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string conflict;
+  };
+  for (const auto& [args, conflict] : std::vector<Case>{
+           {{"-full", "-all", "-o", "backup"}, ""},
+           {{"-all", "--full=true", "--o=backup/"}, ""},
+           {{"-full", "-all=false"}, ""},
+           {{"-all", "-o", "backup"}, "-all goes with -full: recompose -full -all -o DIR"},
+           {{"-full=0", "-all", "-o", "backup"},
+            "-all goes with -full: recompose -full -all -o DIR"},
+           {{"-full", "-all", "-o", "backup", "-s", "shop"},
+            "-all and -s do not go together: -all takes every stack"},
+           {{"-full", "-all", "-o", "backup", "web"},
+            "-all and container names do not go together: -all takes every container"},
+           {{"-full", "-all"}, "-all needs -o DIR: the folder to write the host into"},
+           {{"-full", "-all", "-o", ""}, "-all needs -o DIR: the folder to write the host into"},
+           {{"-full", "-all", "-o", "docker-compose.yml"}, ""},
+           {{"-full", "-all", "-o", "-"}, "-all writes a folder, not standard output: give -o DIR"},
+       }) {
+    ParsedCommandLine parsed = parseOptions(args);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Result<Command> command = resolveCommand(std::get<Options>(parsed));
+    EXPECT_EQ(command.ok() ? "" : command.error().message, conflict)
+        << ::testing::PrintToString(args);
+  }
+}
+
 TEST(ParseOptions, RecognisesHelpInEveryForm) {
   for (std::string form : {"-h", "--h", "-help", "--help", "-h=", "-help=1", "--help=x=y"}) {
     std::vector<std::string> args{"-s", "web", form, "-x"};
@@ -198,6 +227,8 @@ TEST(ParseOptions, RecognisesVersionInEveryFormAtItsPlace) {
 TEST(UsageText, ListsTheOptionsInByteOrder) {
   EXPECT_EQ(usageText("./recompose"),
             "Usage of ./recompose:\n"
+            "  -all\n"
+            "    \tWith -full, capture the whole host into the folder that -o names.\n"
             "  -full\n"
             "    \tWrite everything needed to recreate the stack.\n"
             "  -o string\n"
@@ -209,7 +240,10 @@ TEST(UsageText, ListsTheOptionsInByteOrder) {
             "With -full, the arguments after the options name the containers to\n"
             "export, by name, ID or unique ID prefix (\"--\" before a name that\n"
             "begins with \"-\"):\n"
-            "  ./recompose -full [-o file] NAME...\n");
+            "  ./recompose -full [-o file] NAME...\n"
+            "With -all, every compose project, swarm stack and container, and a\n"
+            "restore.sh that brings them back on an empty engine:\n"
+            "  ./recompose -full -all -o DIR\n");
 }
 
 // The options resolve once into the mode and the output, whose stream the success line follows.

@@ -169,12 +169,36 @@ class SwarmRoundTripTest(unittest.TestCase):
                          rb"stack: export it with -full on a manager node\n\Z")
         self.assertFalse(os.path.exists(os.path.join(self.work, "worker.yml")))
 
+        # The whole host captured on the manager holds the stack's file, which brings the stack
+        # back; on the worker, which holds only some of its tasks, the capture says why not.
+        folder = os.path.join(self.work, "host")
+        run = self.manager.recompose("-full", "-all", "-o", folder, cwd=self.work)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertRegex(run.stdout, rb"\ACaptured \d+ compose projects?, 1 swarm stack and ")
+        captured = os.path.join(folder, "mesh", "stack.yml")
+        with open(os.path.join(folder, "restore.sh"), "rb") as file:
+            self.assertIn(b"\ndocker stack deploy -c mesh/stack.yml mesh\n", file.read())
+        self.remove("mesh")
+        self.deploy("mesh", captured)
+        self.wait_placed("mesh")
+        self.assertEqual(swarm_state.differences(before, swarm_state.stack_state(
+            "mesh", self.manager.env())), [])
+        run = self.worker.recompose("-full", "-all", "-o", os.path.join(self.work, "worker"),
+                                    cwd=self.work)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertIn(b"Stack mesh is a swarm stack: capture it on a manager node; skipped\n",
+                      run.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "worker", "mesh")))
+
         exported = None
         for client in self.clients():
             with self.subTest(client=client):
                 path = self.export(self.manager, "mesh", client=client)
                 with open(path, "rb") as file:
                     text = file.read()
+                if exported is None:
+                    with open(captured, "rb") as file:
+                        self.assertEqual(text, file.read(), "the capture's stack file")
                 if exported is not None:
                     self.assertEqual(text, exported, "the clients' exports differ")
                 exported = text
