@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The Wine prefix of the Windows build's tests, as a CTest fixture: `start` readies the prefix
-# named by WINEPREFIX and a server that every test program shares, instead of one start each;
-# `stop` ends the server and removes the prefix and the server's folder. The server outlives the
-# start, so it ends by itself a while after the last program: an interrupted run leaves none.
+# named by WINEPREFIX and one booted server that every program of the run shares, the listings of
+# the tests included; `stop` ends the server and removes the prefix and the server's folder. The
+# server outlives the start, so it ends by itself a while after the last program: an interrupted
+# run leaves none.
 # Usage: scripts/lib/wine.sh start|stop   (WINEPREFIX set)
 set -euo pipefail
 : "${WINEPREFIX:?names the prefix}"
@@ -17,11 +18,26 @@ start)
   # The server runs in the prefix's folder, which a run whose tests were listed before (and whose
   # last stop removed it) does not have yet.
   mkdir -p "$WINEPREFIX"
-  # Its output goes nowhere: ctest would wait for the server to close the test's own.
-  "$wineserver" --persistent=60 </dev/null >/dev/null 2>&1
-  # The first listing of the tests has made the prefix, unless there was none to list. wineboot
-  # reports a failure for the 32-bit half that a 64-bit-only Wine lacks; that does not matter.
-  [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >/dev/null 2>&1 || true
+  # Debian's wrapper starts the server with -p0, so a server that a program starts itself ends
+  # with that program, and the next program starts and boots another. This one stays while
+  # programs come and go. Its output goes nowhere: ctest would wait for the server to close the
+  # test's own. Status 2: a server of this prefix runs already (a start earlier in this run).
+  status=0
+  "$wineserver" --persistent=60 </dev/null >/dev/null 2>&1 || status=$?
+  case $status in
+  0)
+    # Boot the new server's session here, making the prefix if there is none, rather than in the
+    # first program that meets it: that program would wait on the boot, its output held open by
+    # the services that the boot leaves running, until the server ends. wineboot reports a
+    # failure for the 32-bit half that a 64-bit-only Wine lacks; that does not matter.
+    "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+    ;;
+  2) ;;
+  *)
+    echo "wine.sh: the Wine server did not start (status $status)" >&2
+    exit 1
+    ;;
+  esac
   ;;
 stop)
   [ -d "$WINEPREFIX" ] || exit 0

@@ -21,7 +21,7 @@ TEST(ToWideForDisplay, ReplacesBadBytes) {
   EXPECT_EQ(toWideForDisplay("a\xffz\xc3\xa9"), std::wstring(L"a\ufffdz\u00e9"));
 }
 
-TEST(ToUtf8, KeepsEveryCodeUnit) {
+TEST(WideToUtf8, KeepsEveryCodeUnit) {
   EXPECT_EQ(toUtf8(L"a\u00e9\u20ac\xd83d\xdc33"), "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x90\xb3");
   // Unpaired surrogates keep a form of their own instead of becoming U+FFFD.
   EXPECT_EQ(toUtf8(std::wstring(L"\xd83d"
