@@ -15,6 +15,8 @@
 namespace recompose {
 namespace {
 
+using test_support::named;
+
 using test_support::NameBy;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -27,16 +29,6 @@ std::string captured(const char* name) {
   std::string text = test_support::readFile(std::filesystem::path(RECOMPOSE_TEST_DATA) / name);
   EXPECT_FALSE(text.empty()) << name << " is missing";
   return text;
-}
-
-template <typename Record>
-const Record& named(const std::vector<Record>& records, const std::string& name) {
-  for (const Record& record : records) {
-    if (record.Name == name) return record;
-  }
-  static const Record none;
-  ADD_FAILURE() << "no record named " << name;
-  return none;
 }
 
 class EngineContainers : public ::testing::Test {

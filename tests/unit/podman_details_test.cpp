@@ -22,6 +22,8 @@
 namespace recompose {
 namespace {
 
+using test_support::named;
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::Optional;
@@ -64,16 +66,6 @@ ProjectDetails adapted(const std::string& view) {
   Status status = podman::adaptDetails(stack);
   EXPECT_TRUE(status.ok()) << status.error().message;
   return stack;
-}
-
-template <typename Record>
-const Record& named(const std::vector<Record>& records, const std::string& name) {
-  for (const Record& record : records) {
-    if (record.Name == name) return record;
-  }
-  static const Record none;
-  ADD_FAILURE() << "no record named " << name;
-  return none;
 }
 
 // The ports exposed and not published.

@@ -96,4 +96,15 @@ inline constexpr std::string_view kTwoServicesFile =
     "    networks:\n"
     "    - shop_default\n";
 
+// The record of `records` whose Name is `name`; a failure of the test where none is.
+template <typename Record>
+const Record& named(const std::vector<Record>& records, const std::string& name) {
+  for (const Record& record : records) {
+    if (record.Name == name) return record;
+  }
+  static const Record none;
+  ADD_FAILURE() << "no record named " << name;
+  return none;
+}
+
 }  // namespace recompose::test_support
