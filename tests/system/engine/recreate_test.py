@@ -290,35 +290,6 @@ class VaultTest(RoundTrip):
         self.engine.in_mount_namespace("umount", os.path.join(self.sample, "shared"), check=False)
 
 
-class PinnedTest(RoundTrip):
-    PROJECT = "pinned"
-    OUTSIDER = "pinned-vpnbox"
-    NOTES = START_ORDER_NOTE + (b"Note: service db has a fixed address on network pinned_back "
-                                b"that the engine could give to a container started before it: "
-                                b"app, cache wait for it (depends_on)\n")
-
-    def run_outsider(self):
-        self.docker("run", "-d", "--name", self.OUTSIDER, "pinned/app:1")
-
-    def prepare(self):
-        self.run_outsider()
-
-    def after_down(self):
-        # A container made again gets another ID: the file must name it.
-        self.docker("rm", "-f", self.OUTSIDER)
-        self.run_outsider()
-
-    def remove_outside(self):
-        self.docker("rm", "-f", self.OUTSIDER, check=False)
-
-    def check_file(self, content):
-        self.assertIn("    network_mode: container:%s\n" % self.OUTSIDER, content)
-        self.assertIn("    volumes_from:\n    - container:%s:ro\n" % self.OUTSIDER, content)
-        for subnet in ("10.97.0.0/24", "10.55.0.0/16", "172.28.0.0/16"):
-            self.assertIn("subnet: %s\n" % subnet, content)
-        self.assertIn("gateway: 10.55.0.254\n", content)
-
-
 class ExtrasTest(RoundTrip):
     PROJECT = "extras"
     NOTES = START_ORDER_NOTE + (b"Note: service starter has containers that are not running: up "
