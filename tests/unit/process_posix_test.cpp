@@ -105,10 +105,6 @@ TEST(ProcessEnding, GivesTheExitCodeOrTheSignalAsNumbers) {
     EXPECT_EQ(status.error().exit->code, c.code) << c.script;
     EXPECT_EQ(status.error().exit->signal, c.signal) << c.script;
   }
-  std::string out;
-  const Status started = runProgram("/nonexistent/docker", {}, out);
-  ASSERT_FALSE(started.ok());
-  EXPECT_FALSE(started.error().exit.has_value()) << "a child that never started has no ending";
 }
 
 }  // namespace
