@@ -15,6 +15,16 @@ wineserver=/usr/lib/wine/wineserver
 
 case ${1:-} in
 start)
+  # Without its preloader (Debian's package wine64-preloader) the loader at 0x7d000000 is the
+  # program the kernel starts, and the kernel puts that program's heap anywhere in the gigabyte
+  # above it; now and then the heap covers 0x7ffe0000, where every Windows process must map its
+  # shared user data, and the process ends at once with status 1 and no output but Wine's
+  # "failed to map the shared user data" (hidden by WINEDEBUG=-all). The preloader reserves
+  # Windows' ranges before anything else is placed.
+  if [ ! -e "$wine-preloader" ]; then
+    echo "wine.sh: $wine-preloader is missing (Debian's package wine64-preloader)" >&2
+    exit 1
+  fi
   # The server runs in the prefix's folder, which a run whose tests were listed before (and whose
   # last stop removed it) does not have yet.
   mkdir -p "$WINEPREFIX"
