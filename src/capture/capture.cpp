@@ -53,12 +53,19 @@ std::string joinPath(std::string_view folder, std::string_view path) {
   return out + std::string(path);
 }
 
+// The compose project that created a network or volume with these labels (`keyLabel` its key
+// there, compose_label::kNetwork or kVolume), or empty where compose did not make it.
+std::string_view creatorOf(const TextMap& labels, std::string_view keyLabel) {
+  if (labelOf(labels, keyLabel).empty()) return {};
+  return labelOf(labels, compose_label::kProject);
+}
+
 // The projects that create what `unit` uses and does not create itself, by their labels.
 std::set<std::string> creatorsUsed(const ComposeUnit& unit, const std::set<std::string>& projects) {
   std::set<std::string> out;
   const auto add = [&](const TextMap& labels, std::string_view keyLabel) {
-    const std::string_view owner = labelOf(labels, compose_label::kProject);
-    if (owner.empty() || labelOf(labels, keyLabel).empty() || owner == unit.name) return;
+    const std::string_view owner = creatorOf(labels, keyLabel);
+    if (owner.empty() || owner == unit.name) return;
     if (projects.contains(std::string(owner))) out.insert(std::string(owner));
   };
   for (const NetworkDetails& network : unit.details.Networks)
@@ -101,8 +108,8 @@ void addResources(RestorePlan& plan, const std::vector<ComposeUnit>& units) {
   for (const ComposeUnit& unit : units)
     projects.insert(unit.name);
   const auto createdByAFile = [&](const TextMap& labels, std::string_view keyLabel) {
-    const std::string_view owner = labelOf(labels, compose_label::kProject);
-    return !labelOf(labels, keyLabel).empty() && projects.contains(std::string(owner));
+    const std::string_view owner = creatorOf(labels, keyLabel);
+    return !owner.empty() && projects.contains(std::string(owner));
   };
   std::map<std::string, const NetworkDetails*> networks;
   std::map<std::string, const VolumeDetails*> volumes;

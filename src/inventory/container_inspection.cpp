@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -241,17 +240,12 @@ Status nameContainersOutside(const CommandRunner& run, std::vector<ContainerDeta
   if (outside.empty()) return {};
   Result<std::vector<std::optional<ContainerDetails>>> others = inspectEach(run, outside, budget);
   if (!others.ok()) return others.error();
-  std::unordered_map<std::string, std::string> nameOf;
-  for (std::size_t i = 0; i < outside.size(); ++i) {
-    // A container that is gone keeps the reference as it is.
-    if (others.value()[i]) nameOf.emplace(outside[i], others.value()[i]->Name);
+  // A container that is gone keeps the reference as it is.
+  std::vector<ContainerDetails> found;
+  for (std::optional<ContainerDetails>& other : others.value()) {
+    if (other) found.push_back(std::move(*other));
   }
-  for (ContainerDetails& container : containers) {
-    forEachReference(container, [&](std::string_view reference, auto replace) {
-      const auto found = nameOf.find(std::string(reference));
-      if (found != nameOf.end()) replace(found->second);
-    });
-  }
+  nameOutsideReferences(containers, found);
   return {};
 }
 
